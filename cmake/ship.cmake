@@ -1,0 +1,39 @@
+# QUORVIX.dll: PE32, one export (VEXOIoControl at ordinal 1, from the .def
+# file), an import library for hosts, and a version resource.
+configure_file(src/lifecycle/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
+add_library(QUORVIX SHARED
+    src/lifecycle/dllmain.cpp
+    src/lifecycle/quorvix.def
+    ${CMAKE_BINARY_DIR}/version.rc)
+set_target_properties(QUORVIX PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME QUORVIX
+    SUFFIX ".dll"
+    IMPORT_PREFIX "lib"
+    IMPORT_SUFFIX ".dll.a")
+target_link_libraries(QUORVIX PRIVATE quorvix_sequence)
+quorvix_strict(QUORVIX)
+# The import library carries the undecorated name from the .def file.
+target_link_options(QUORVIX PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+
+find_program(QUORVIX_OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
+
+# Checks of what ships, in this preset's own ctest run.
+enable_testing()
+function(quorvix_pe_check name module allowlist)
+    add_test(NAME pe_${name}
+        COMMAND ${CMAKE_COMMAND}
+            -DOBJDUMP=${QUORVIX_OBJDUMP}
+            -DMODULE=$<TARGET_FILE:${module}>
+            -DALLOWLIST=${allowlist}
+            -DEXPORTS=${ARGN}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check-pe.cmake)
+endfunction()
+quorvix_pe_check(quorvix QUORVIX ${PROJECT_SOURCE_DIR}/src/lifecycle/imports.allow "VEXOIoControl@1")
+
+add_test(NAME header_as_c COMMAND ${CMAKE_COMMAND}
+    -DCC=${CMAKE_C_COMPILER}
+    -DSOURCE=${PROJECT_SOURCE_DIR}/tests/header/consumer.c
+    -DINCLUDE=${PROJECT_SOURCE_DIR}/include
+    -DOUT=${CMAKE_BINARY_DIR}/header-check
+    -P ${PROJECT_SOURCE_DIR}/cmake/check-header.cmake)

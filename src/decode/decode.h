@@ -1,0 +1,92 @@
+// The decoding core: the walk over a structure table, the string slot table,
+// the sixteen record lists and the entry-point record that the query reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "decode/bytes.h"
+
+namespace quorvix {
+
+constexpr unsigned kTypeCount = 16;   // types 0 to 15 have a decoder
+constexpr unsigned kSlotCount = 255;  // string slots 1 to 255
+constexpr uint32_t kEntryPointRecordSize = 15;
+
+// Record size of structure type t (0 to 15).
+uint32_t RecordSize(unsigned type);
+// Offset of the link inside a record of type t: always RecordSize - 4.
+inline uint32_t LinkOffset(unsigned type) { return RecordSize(type) - 4; }
+
+// Process-wide decode state.  Written only while the library loads; read
+// afterwards by the query and the aids.
+struct DecodeState {
+    uint8_t *heads[kTypeCount];
+    uint8_t *tails[kTypeCount];
+    uint32_t slots[kSlotCount + 1];   // slot 0 unused
+    uint8_t *entry_point;             // EntryPointRecord, or null
+};
+extern DecodeState g_decode;
+
+// Where one structure lies: [pos, end) with its string-set after pos+Length.
+// Filled by NextStructure only for a structure whose header, formatted area
+// start and two closing NULs all lie inside the table.
+struct StructureExtent {
+    uint32_t pos;
+    uint32_t end;        // first byte of the next structure
+    uint8_t type;
+    uint8_t length;
+};
+
+// Finds the end of the structure at pos (the byte after the first two
+// consecutive NULs at or after pos + Length).  Returns false, and leaves *out
+// alone, when the structure cannot be placed inside the table: its header
+// runs past the end, its Length is below 4, or its closing NULs are missing.
+bool NextStructure(const TableView &table, uint32_t pos, StructureExtent *out);
+
+// Decodes the structure at pos (type 0 to 15, already placed by
+// NextStructure) and moves pos to the next structure.
+void DecodeStructure(const TableView &table, const StructureExtent &s, uint32_t &pos);
+
+// Walks the table and decodes every structure of types 0 to 15 that lies
+// inside it, in table order.  A structure that cannot be placed inside the
+// table ends the walk.  When counts is not null, counts[t] grows by one for
+// each structure of type t <= 15 that is decoded.  Always returns true.
+bool WalkTable(const TableView &table, uint32_t *counts);
+bool WalkStructureTable(const uint8_t *start, uint32_t length);
+
+// String number n resolved through the slot table (0 for n == 0).
+uint32_t ResolveString(uint8_t number);
+
+// The first record of the list of type t, or null.
+inline const uint8_t *ListHead(unsigned type) {
+    return type < kTypeCount ? g_decode.heads[type] : nullptr;
+}
+// The link stored in a record of type t.
+inline const uint8_t *RecordLink(unsigned type, const uint8_t *rec) {
+    return PointerFrom<const uint8_t>(GetU32(rec + LinkOffset(type)));
+}
+
+// ---- allocation ---------------------------------------------------------
+// Records, handle arrays and string arrays come from the throwing
+// allocation.  Every block is chained into the state so that the reset can
+// free what the load built; the load itself never frees anything.
+struct Allocator {
+    void *(*allocate)(size_t size);   // throws std::bad_alloc on failure
+    void (*release)(void *block);
+};
+// Replaces the allocator behind AllocateBlock (tests count and fail
+// allocations with it); null restores operator new / delete.
+void SetAllocator(const Allocator *allocator);
+
+uint8_t *AllocateBlock(size_t size);
+// Gives one block back to the allocator that provided it and unchains it.
+void ReleaseBlock(uint8_t *block);
+// Number of blocks currently chained (records and arrays).
+size_t LiveBlockCount();
+
+// Frees every block, empties the lists, clears the slots and forgets the
+// entry-point record: the state of a freshly loaded library.
+void ResetDecodeState();
+
+}  // namespace quorvix

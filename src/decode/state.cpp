@@ -1,0 +1,67 @@
+// Decode state and the chained allocation behind every record and array.
+#include <cstring>
+#include <new>
+
+#include "decode/decode.h"
+
+namespace quorvix {
+
+DecodeState g_decode = {};
+
+namespace {
+
+// Each block carries a small header that chains it to the others, so the
+// reset can find everything the load allocated without a side table.
+struct BlockHeader {
+    BlockHeader *prev;
+    BlockHeader *next;
+};
+
+void *DefaultAllocate(size_t size) { return ::operator new(size); }
+void DefaultRelease(void *block) { ::operator delete(block); }
+
+const Allocator kDefaultAllocator = {DefaultAllocate, DefaultRelease};
+const Allocator *g_allocator = &kDefaultAllocator;
+
+BlockHeader *g_chain = nullptr;
+size_t g_live_blocks = 0;
+
+}  // namespace
+
+void SetAllocator(const Allocator *allocator) {
+    g_allocator = allocator ? allocator : &kDefaultAllocator;
+}
+
+uint8_t *AllocateBlock(size_t size) {
+    void *raw = g_allocator->allocate(sizeof(BlockHeader) + size);
+    auto *h = static_cast<BlockHeader *>(raw);
+    h->prev = nullptr;
+    h->next = g_chain;
+    if (g_chain) g_chain->prev = h;
+    g_chain = h;
+    ++g_live_blocks;
+    return reinterpret_cast<uint8_t *>(h + 1);
+}
+
+void ReleaseBlock(uint8_t *block) {
+    if (!block) return;
+    BlockHeader *h = reinterpret_cast<BlockHeader *>(block) - 1;
+    if (h->prev) h->prev->next = h->next; else g_chain = h->next;
+    if (h->next) h->next->prev = h->prev;
+    --g_live_blocks;
+    g_allocator->release(h);
+}
+
+size_t LiveBlockCount() { return g_live_blocks; }
+
+void ResetDecodeState() {
+    while (g_chain) {
+        BlockHeader *h = g_chain;
+        g_chain = h->next;
+        g_allocator->release(h);
+    }
+    g_live_blocks = 0;
+    std::memset(&g_decode, 0, sizeof g_decode);
+}
+
+}  // namespace quorvix

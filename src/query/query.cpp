@@ -1,0 +1,50 @@
+// VEXOIoControl: copies one record out to the caller.
+#include <cstring>
+
+#include "decode/decode.h"
+#include "quorvix.h"
+
+namespace {
+
+constexpr uint32_t kCodeCount = 17;
+constexpr uint32_t kProcessorCode = 6;
+constexpr uint32_t kProcessorType = 4;
+
+uint32_t CodeRecordSize(uint32_t code) {
+    return code == 1 ? quorvix::kEntryPointRecordSize : quorvix::RecordSize(code - 2);
+}
+
+}  // namespace
+
+extern "C" int VEXO_CDECL VEXOIoControl(uint32_t code, const void * /*in*/, uint32_t /*in_size*/,
+                                        void *out, uint32_t out_size, uint32_t *count) {
+    using namespace quorvix;
+    if (!count || !out) return 0;
+    if (code == 0 || code > kCodeCount) {
+        *count = 0;
+        return 0;
+    }
+    const uint32_t size = CodeRecordSize(code);
+    if (out_size != size) return 0;
+    const uint8_t *rec = code == 1 ? g_decode.entry_point : ListHead(code - 2);
+    if (!rec) return 0;
+
+    auto *dst = static_cast<uint8_t *>(out);
+    if (code != kProcessorCode) {
+        std::memcpy(dst, rec, size);
+        *count = size;
+        return 1;
+    }
+
+    // Processor: the caller's Link value names an optional second buffer.
+    const uint32_t link_at = LinkOffset(kProcessorType);
+    uint8_t second_address[4];
+    std::memcpy(second_address, dst + link_at, 4);
+    std::memcpy(dst, rec, link_at);
+    std::memcpy(dst + link_at, second_address, 4);
+    const uint8_t *second = RecordLink(kProcessorType, rec);
+    uint8_t *second_buffer = PointerFrom<uint8_t>(GetU32(second_address));
+    if (second && second_buffer) std::memcpy(second_buffer, second, size);
+    *count = size;
+    return 1;
+}

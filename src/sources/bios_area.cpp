@@ -1,0 +1,144 @@
+// The BIOS-area source: the legacy "_DMI_" entry point in the 64 KiB at
+// physical 0xF0000, read through the companion library VEXOHWIO.DLL.
+#include <cstring>
+
+#include "sources/sources.h"
+
+namespace quorvix {
+
+const char kCompanionName[] = "VEXOHWIO.DLL";
+BiosAreaState g_bios = {};
+
+namespace {
+
+const char kCaption[] = "QUORVIX.DLL";
+const char kMapCaption[] = "VxInsHelp";
+const char kAnchor[] = "_DMI_";
+constexpr uint32_t kAnchorLength = 5;
+
+// The platform is NT when GetVersionExA says so.  When the call fails we
+// cannot tell, and take NT: a raw physical address is then never
+// dereferenced on a system that may not allow it.
+bool IsNt() {
+    VersionInfo v = {};
+    if (!Platform().get_version(kVersionRecord, &v)) return true;
+    return v.platform_id == kPlatformNt;
+}
+
+bool AnchorAt(const TableView &area, uint32_t off) {
+    for (uint32_t i = 0; i < kAnchorLength; ++i) {
+        if (area.At(off + i) != static_cast<uint8_t>(kAnchor[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PrepareBiosArea() {
+    const PlatformOps &os = Platform();
+    g_bios.companion = os.load_companion(kCompanionName);
+    if (!g_bios.companion) {
+        os.message_box("Can't Load VEXOHWIO.DLL", kCaption);
+        return false;
+    }
+    void *map = os.get_proc(g_bios.companion, "VXHW_NT_MapMemory");
+    void *unmap = os.get_proc(g_bios.companion, "VXHW_NT_UnMapMemory");
+    g_bios.map = reinterpret_cast<MapMemoryFn>(map);
+    g_bios.unmap = reinterpret_cast<UnMapMemoryFn>(unmap);
+    if (!map || !unmap) {
+        // The handle stays, so the detach that follows unloads the library.
+        os.message_box("VEXOHWIO.DLL is Incorrect", kCaption);
+        return false;
+    }
+    if (IsNt()) g_bios.bios_area_mapping = g_bios.map(kBiosAreaAddress, kBiosAreaMapLength);
+    return true;
+}
+
+int LoadFromBiosArea() {
+    const PlatformOps &os = Platform();
+    const bool nt = IsNt();
+
+    // The area: on NT the mapping of 0xFFFE bytes, elsewhere all 64 KiB read
+    // directly.  Every read below stays inside it.
+    TableView area;
+    if (nt) {
+        if (!g_bios.bios_area_mapping) return 0;
+        area.base = PointerFrom<const uint8_t>(g_bios.bios_area_mapping);
+        area.length = kBiosAreaMapLength;
+    } else {
+        area.base = os.physical_read(kBiosAreaAddress, kBiosAreaLength);
+        if (!area.base) return 0;
+        area.length = kBiosAreaLength;
+    }
+
+    uint32_t at = 0;
+    bool found = false;
+    for (uint32_t off = 0; off < kAnchorScanEnd; off += 16) {
+        if (AnchorAt(area, off)) {
+            at = off;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        os.message_box("Can't find DMI Entry Point", kCaption);
+        return 0;
+    }
+
+    // The entry-point record: the 15 bytes, with the table address set below
+    // (0 until the table is readable).  A byte past the area reads as 0.
+    uint8_t *ep = AllocateBlock(kEntryPointRecordSize);
+    for (uint32_t i = 0; i < kEntryPointRecordSize; ++i) ep[i] = area.At(at + i);
+    PutU32(ep, 8, 0);
+    g_decode.entry_point = ep;
+    const uint32_t table_length = area.At(at + 6) | (static_cast<uint32_t>(area.At(at + 7)) << 8);
+    uint32_t table_address = 0;
+    for (uint32_t i = 0; i < 4; ++i) table_address |= static_cast<uint32_t>(area.At(at + 8 + i)) << (8 * i);
+
+    uint32_t table = 0;
+    if (nt) {
+        const uint32_t r = table_address & 0xFFFF;
+        uint32_t m = g_bios.map(table_address - r, table_length + r);
+        if (m) {
+            table = m + r;
+        } else {
+            m = g_bios.map(table_address, table_length);
+            if (!m) {
+                os.message_box("VXHW_NT_MapMemory failed", kMapCaption);
+                return 0;
+            }
+            table = m;
+        }
+    } else {
+        // A table that wraps past 4 GiB cannot be read.
+        if (static_cast<uint64_t>(table_address) + table_length > 0x100000000ull) return 0;
+        table = AddressOf(os.physical_read(table_address, table_length));
+        if (!table) return 0;
+    }
+    g_bios.table_mapping = table;
+    PutU32(ep, 8, table);
+
+    TableView view;
+    view.base = PointerFrom<const uint8_t>(table);
+    view.length = table_length;
+    WalkTable(view, g_bios.counts);
+    return 1;
+}
+
+void ReleaseBiosArea() {
+    const PlatformOps &os = Platform();
+    if (g_bios.bios_area_mapping && g_bios.unmap) g_bios.unmap(g_bios.bios_area_mapping);
+    g_bios.bios_area_mapping = 0;
+    if (g_bios.companion) os.free_library(g_bios.companion);
+    g_bios.companion = nullptr;
+    g_bios.map = nullptr;
+    g_bios.unmap = nullptr;
+}
+
+void ResetSourcesState() {
+    if (g_firmware.buffer) Platform().heap_free(g_firmware.buffer);
+    g_firmware = {};
+    g_bios = {};
+}
+
+}  // namespace quorvix

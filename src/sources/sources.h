@@ -1,0 +1,59 @@
+// The two sources of the structure table and their process-wide state.
+#pragma once
+
+#include <cstdint>
+
+#include "decode/decode.h"
+#include "platform/platform.h"
+
+namespace quorvix {
+
+// ---- BIOS-area source ---------------------------------------------------
+constexpr uint32_t kBiosAreaAddress = 0xF0000;
+constexpr uint32_t kBiosAreaMapLength = 0xFFFE;    // what the map call asks for on NT
+constexpr uint32_t kBiosAreaLength = 0x10000;      // read directly elsewhere
+constexpr uint32_t kAnchorScanEnd = 0xFFFF;        // offsets below this, step 16
+extern const char kCompanionName[];                // "VEXOHWIO.DLL"
+
+struct BiosAreaState {
+    void *companion;              // companion library handle, or null
+    MapMemoryFn map;              // VXHW_NT_MapMemory, or null
+    UnMapMemoryFn unmap;          // VXHW_NT_UnMapMemory, or null
+    uint32_t bios_area_mapping;   // NT: where the BIOS area is readable, or 0
+    uint32_t table_mapping;       // where the table is read (never unmapped)
+    uint32_t counts[kTypeCount];  // structures met per type by this walk
+};
+extern BiosAreaState g_bios;
+
+bool PrepareBiosArea();
+int LoadFromBiosArea();
+void ReleaseBiosArea();
+
+// ---- firmware-table source ---------------------------------------------
+constexpr uint32_t kFirmwareFirstSize = 256;
+constexpr uint32_t kRawHeaderSize = 8;   // RawSMBIOSData before the table
+
+// A raw SMBIOS answer from the firmware-table service.
+struct RawTable {
+    uint8_t *buffer;        // plain-heap block, or null when none was obtained
+    uint32_t written;       // the result of the call that filled it
+    uint32_t table_length;  // bytes of table to read: 0 when nothing usable
+};
+// Fetches the 'RSMB' table with two service calls at most.  The table is
+// usable only when the filling call wrote at least the 8-byte header and no
+// more than the buffer holds; it then covers the smaller of the header's
+// Length and what the service wrote after the header.
+RawTable FetchRawSmbios();
+
+struct FirmwareState {
+    uint8_t *buffer;   // the table buffer, kept for the life of the library
+};
+extern FirmwareState g_firmware;
+
+bool LoadFromFirmwareTable();
+
+// Gives back what the sources hold in the library's own state (the table
+// buffer) and zeroes their state.  Tests only.
+void ResetSourcesState();
+
+}  // namespace quorvix

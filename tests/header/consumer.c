@@ -1,0 +1,18 @@
+/* A plain C host of the public header: it must compile as C99 and C11, and
+ * the layouts it sees must be the library's. */
+#include <stdio.h>
+#include <string.h>
+
+#include "quorvix.h"
+
+int print_system(void) {
+    SystemRecord rec;
+    uint32_t got = 0;
+    memset(&rec, 0, sizeof rec);
+    if (!VEXOIoControl(VEXO_QUERY_SYSTEM, 0, 0, &rec, sizeof rec, &got)) return 0;
+    printf("%s %s\n", rec.Manufacturer ? rec.Manufacturer : "", rec.ProductName ? rec.ProductName : "");
+    return rec.Link != 0;
+}
+
+typedef char check_processor[sizeof(ProcessorRecord) == 39 ? 1 : -1];
+typedef char check_link[offsetof(ProcessorRecord, Link) == 35 ? 1 : -1];

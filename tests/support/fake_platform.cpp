@@ -1,0 +1,177 @@
+#include "support/fake_platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "decode/bytes.h"
+#include "lifecycle/sequence.h"
+
+namespace quorvix::test {
+namespace {
+
+FakePlatform *g_fake = nullptr;
+int g_companion_token = 0;
+
+uint32_t QUORVIX_CDECL FakeMap(uint32_t physical, uint32_t length) {
+    FakePlatform &f = *g_fake;
+    uint32_t verdict = 1;
+    if (!f.map_script.empty()) {
+        verdict = f.map_script.front();
+        f.map_script.pop_front();
+    }
+    uint32_t result = 0;
+    if (verdict != 0 && static_cast<uint64_t>(physical) + length <= 0x100000000ull) {
+        // A buffer of exactly the requested length, so that the sanitizer
+        // catches any read past the mapping (new[0] still gives an address).
+        result = f.Keep(f.ReadMemory(physical, length));
+    }
+    f.log.push_back("map " + Hex(physical) + " " + Hex(length) + " -> " + (result ? "ok" : "0"));
+    return result;
+}
+
+uint32_t QUORVIX_CDECL FakeUnmap(uint32_t address) {
+    g_fake->log.push_back("unmap " + Hex(address));
+    return 1;
+}
+
+bool FakeVersion(uint32_t size, VersionInfo *out) {
+    FakePlatform &f = *g_fake;
+    f.log.push_back("version " + std::to_string(size));
+    const bool ok = size == kVersionRecordEx ? f.accept_version_ex : f.accept_version;
+    if (ok) *out = f.version;
+    return ok;
+}
+
+void *FakeLoad(const char *name) {
+    g_fake->log.push_back(std::string("load ") + name);
+    return g_fake->companion_present ? &g_companion_token : nullptr;
+}
+
+void *FakeProc(void *module, const char *name) {
+    g_fake->log.push_back(std::string("proc ") + name);
+    if (module != &g_companion_token) return nullptr;
+    if (std::strcmp(name, "VXHW_NT_MapMemory") == 0 && g_fake->export_map) {
+        return reinterpret_cast<void *>(&FakeMap);
+    }
+    if (std::strcmp(name, "VXHW_NT_UnMapMemory") == 0 && g_fake->export_unmap) {
+        return reinterpret_cast<void *>(&FakeUnmap);
+    }
+    return nullptr;
+}
+
+void FakeFree(void *module) {
+    g_fake->log.push_back(module == &g_companion_token ? "free" : "free ?");
+}
+
+void FakeMessage(const char *text, const char *caption) {
+    g_fake->log.push_back(std::string("message ") + text + "|" + caption);
+}
+
+uint32_t FakeFirmware(uint32_t provider, uint32_t id, void *buffer, uint32_t size) {
+    FakePlatform &f = *g_fake;
+    f.log.push_back("firmware " + std::to_string(size));
+    if (!f.firmware_present || provider != kProviderRsmb || id != 0) return 0;
+    uint32_t result = static_cast<uint32_t>(f.firmware.size());
+    if (!f.firmware_results.empty()) {
+        result = f.firmware_results.front();
+        f.firmware_results.pop_front();
+    }
+    // The service writes only when the whole answer fits.
+    if (result != 0 && f.firmware.size() <= size && result <= size) {
+        std::memcpy(buffer, f.firmware.data(), f.firmware.size());
+    }
+    return result;
+}
+
+void *FakeHeapAlloc(uint32_t size) {
+    FakePlatform &f = *g_fake;
+    ++f.heap_calls;
+    f.log.push_back("heap " + std::to_string(size));
+    if (std::find(f.heap_failures.begin(), f.heap_failures.end(), f.heap_calls) != f.heap_failures.end()) {
+        return nullptr;
+    }
+    void *p = std::malloc(size ? size : 1);
+    f.heap_blocks.push_back(p);
+    return p;
+}
+
+void FakeHeapFree(void *block) {
+    FakePlatform &f = *g_fake;
+    f.log.push_back("heapfree");
+    auto it = std::find(f.heap_blocks.begin(), f.heap_blocks.end(), block);
+    if (it != f.heap_blocks.end()) f.heap_blocks.erase(it);
+    std::free(block);
+}
+
+const uint8_t *FakePhysical(uint32_t address, uint32_t length) {
+    FakePlatform &f = *g_fake;
+    f.log.push_back("physical " + Hex(address) + " " + Hex(length));
+    if (static_cast<uint64_t>(address) + length > 0x100000000ull) return nullptr;
+    const uint8_t *p = PointerFrom<const uint8_t>(f.Keep(f.ReadMemory(address, length)));
+    return p;
+}
+
+void FakeWrite(const char *text, uint32_t length) { g_fake->out.append(text, length); }
+
+const PlatformOps kFakeOps = {FakeVersion,  FakeLoad,      FakeProc,     FakeFree,
+                              FakeMessage,  FakeFirmware,  FakeHeapAlloc, FakeHeapFree,
+                              FakePhysical, FakeWrite};
+
+}  // namespace
+
+std::string Hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%X", v);
+    return buf;
+}
+
+std::vector<uint8_t> FakePlatform::ReadMemory(uint32_t address, uint32_t length) const {
+    std::vector<uint8_t> bytes(length, 0);
+    for (const auto &[start, region] : memory) {
+        const uint64_t r0 = start, r1 = start + static_cast<uint64_t>(region.size());
+        const uint64_t a0 = address, a1 = address + static_cast<uint64_t>(length);
+        const uint64_t lo = std::max(r0, a0), hi = std::min(r1, a1);
+        for (uint64_t p = lo; p < hi; ++p) bytes[static_cast<size_t>(p - a0)] = region[static_cast<size_t>(p - r0)];
+    }
+    return bytes;
+}
+
+uint32_t FakePlatform::Keep(const std::vector<uint8_t> &bytes) {
+    std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
+    if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
+    const uint32_t address = AddressOf(block.get());
+    mappings[address] = std::move(block);
+    return address;
+}
+
+size_t FakePlatform::Count(const std::string &prefix) const {
+    return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const std::string &l) {
+        return l.compare(0, prefix.size(), prefix) == 0;
+    }));
+}
+
+std::vector<std::string> FakePlatform::Messages() const {
+    std::vector<std::string> m;
+    for (const std::string &l : log) {
+        if (l.compare(0, 8, "message ") == 0) m.push_back(l.substr(8));
+    }
+    return m;
+}
+
+FakePlatformGuard::FakePlatformGuard(FakePlatform &fake) {
+    g_fake = &fake;
+    SetPlatform(&kFakeOps);
+    ResetLibraryState();
+}
+
+FakePlatformGuard::~FakePlatformGuard() {
+    ResetLibraryState();
+    for (void *p : g_fake->heap_blocks) std::free(p);
+    g_fake->heap_blocks.clear();
+    SetPlatform(nullptr);
+    g_fake = nullptr;
+}
+
+}  // namespace quorvix::test
