@@ -22,6 +22,12 @@ function(quorvix_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     quorvix_strict(${name})
+    if(NOT WIN32 AND QUORVIX_SANITIZE)
+        # Tests read records through the public packed structs, and
+        # GoogleTest binds references to their (unaligned) members; the
+        # library itself is checked with the alignment sanitizer on.
+        target_compile_options(${name} PRIVATE -fno-sanitize=alignment)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QUORVIX_FIXTURES=${PROJECT_SOURCE_DIR}/fixtures")
 endfunction()

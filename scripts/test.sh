@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds every preset and runs all the tests: the shipped DLLs' checks, the
+# GoogleTest programs under Wine, the native sanitizer build, and a bounded
+# run of each fuzzer.  Exits non-zero on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+jobs=$(nproc)
+run() { echo "+ $*"; "$@"; }
+
+cleanup() {
+  for prefix in build/windows-x86-tests/wine-prefix build/windows-x86/wine-prefix; do
+    [ -d "$prefix" ] && WINEPREFIX="$PWD/$prefix" wineserver -k >/dev/null 2>&1 || true
+  done
+}
+trap cleanup EXIT
+
+for preset in windows-x86 windows-x86-tests linux-x86; do
+  run cmake --preset "$preset" >/dev/null
+  run cmake --build --preset "$preset" -j "$jobs"
+done
+
+run ctest --preset windows-x86
+run ctest --preset windows-x86-tests -j "$jobs"
+run ctest --preset linux-x86 -j "$jobs"
+echo "all tests passed"
