@@ -29,5 +29,5 @@ function(quorvix_test name)
         target_compile_options(${name} PRIVATE -fno-sanitize=alignment)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QUORVIX_FIXTURES=${PROJECT_SOURCE_DIR}/fixtures")
+        PROPERTIES ENVIRONMENT "QUORVIX_FIXTURES=${PROJECT_SOURCE_DIR}/fixtures" ENVIRONMENT_MODIFICATION "QUORVIX_UNPACKED=set:${CMAKE_BINARY_DIR}/fixtures/firmware")
 endfunction()
