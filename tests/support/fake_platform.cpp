@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "decode/bytes.h"
+#include "decode/decode.h"
 #include "lifecycle/sequence.h"
+#include "quorvix.h"
+#include "sources/sources.h"
 
 namespace quorvix::test {
 namespace {
@@ -28,6 +32,7 @@ uint32_t QUORVIX_CDECL FakeMap(uint32_t physical, uint32_t length) {
         result = f.Keep(f.ReadMemory(physical, length));
     }
     f.log.push_back("map " + Hex(physical) + " " + Hex(length) + " -> " + (result ? "ok" : "0"));
+    f.map_results.push_back(result);
     return result;
 }
 
@@ -108,12 +113,35 @@ void FakeHeapFree(void *block) {
 const uint8_t *FakePhysical(uint32_t address, uint32_t length) {
     FakePlatform &f = *g_fake;
     f.log.push_back("physical " + Hex(address) + " " + Hex(length));
-    if (static_cast<uint64_t>(address) + length > 0x100000000ull) return nullptr;
-    const uint8_t *p = PointerFrom<const uint8_t>(f.Keep(f.ReadMemory(address, length)));
-    return p;
+    if (static_cast<uint64_t>(address) + length > 0x100000000ull) {
+        f.physical_results.push_back(0);
+        return nullptr;
+    }
+    const uint32_t result = f.Keep(f.ReadMemory(address, length));
+    f.physical_results.push_back(result);
+    return PointerFrom<const uint8_t>(result);
 }
 
 void FakeWrite(const char *text, uint32_t length) { g_fake->out.append(text, length); }
+
+CountingAllocator *g_counter = nullptr;
+
+void *CountingAllocate(size_t size) {
+    CountingAllocator &c = *g_counter;
+    if (c.fail_from != 0 && c.allocations + 1 >= c.fail_from) throw std::bad_alloc();
+    void *p = ::operator new(size);
+    ++c.allocations;
+    c.blocks.push_back(p);
+    return p;
+}
+
+void CountingRelease(void *block) {
+    ++g_counter->releases;
+    g_counter->released.push_back(block);
+    ::operator delete(block);
+}
+
+const Allocator kCountingAllocator = {CountingAllocate, CountingRelease};
 
 const PlatformOps kFakeOps = {FakeVersion,  FakeLoad,      FakeProc,     FakeFree,
                               FakeMessage,  FakeFirmware,  FakeHeapAlloc, FakeHeapFree,
@@ -127,6 +155,31 @@ std::string Hex(uint32_t v) {
     return buf;
 }
 
+size_t ListLength(unsigned type) {
+    size_t n = 0;
+    for (const uint8_t *r = ListHead(type); r; r = RecordLink(type, r)) ++n;
+    return n;
+}
+
+size_t RecordTotal() {
+    size_t n = 0;
+    for (unsigned t = 0; t < kTypeCount; ++t) n += ListLength(t);
+    return n;
+}
+
+bool QueryRecord(uint32_t code, uint8_t *buffer) {
+    const uint32_t size = code == 1 ? kEntryPointRecordSize : RecordSize(code - 2);
+    uint32_t count = 0;
+    const int delivered = VEXOIoControl(code, nullptr, 0, buffer, size, &count);
+    return delivered == 1 && count == size;
+}
+
+std::vector<uint8_t> QueryEntryPoint() {
+    uint8_t buf[kEntryPointRecordSize] = {};
+    if (!QueryRecord(1, buf)) return {};
+    return std::vector<uint8_t>(buf, buf + sizeof buf);
+}
+
 std::vector<uint8_t> FakePlatform::ReadMemory(uint32_t address, uint32_t length) const {
     std::vector<uint8_t> bytes(length, 0);
     for (const auto &[start, region] : memory) {
@@ -136,6 +189,36 @@ std::vector<uint8_t> FakePlatform::ReadMemory(uint32_t address, uint32_t length)
         for (uint64_t p = lo; p < hi; ++p) bytes[static_cast<size_t>(p - a0)] = region[static_cast<size_t>(p - r0)];
     }
     return bytes;
+}
+
+void FakePlatform::PutBiosArea(uint32_t offset, const std::vector<uint8_t> &bytes) {
+    std::vector<uint8_t> &area = memory[kBiosAreaAddress];
+    area.resize(kBiosAreaLength, 0);
+    for (size_t i = 0; i < bytes.size() && offset + i < area.size(); ++i) area[offset + i] = bytes[i];
+}
+
+void FakePlatform::PutEntryPoint(uint32_t offset, uint16_t table_length, uint32_t table_address,
+                                 uint16_t structures, uint8_t bcd_revision, uint8_t checksum) {
+    const std::vector<uint8_t> ep = {
+        '_', 'D', 'M', 'I', '_', checksum,
+        static_cast<uint8_t>(table_length), static_cast<uint8_t>(table_length >> 8),
+        static_cast<uint8_t>(table_address), static_cast<uint8_t>(table_address >> 8),
+        static_cast<uint8_t>(table_address >> 16), static_cast<uint8_t>(table_address >> 24),
+        static_cast<uint8_t>(structures), static_cast<uint8_t>(structures >> 8), bcd_revision};
+    PutBiosArea(offset, ep);
+}
+
+void FakePlatform::ServeBiosTable(uint32_t address, const std::vector<uint8_t> &table,
+                                  uint32_t entry_point_offset) {
+    PutEntryPoint(entry_point_offset, static_cast<uint16_t>(table.size()), address);
+    PutMemory(address, table);
+}
+
+void FakePlatform::SetFirmwareAnswer(const std::vector<uint8_t> &table, uint32_t length_field) {
+    firmware = {0x00, 0x02, 0x08, 0x00,   // calling method, major, minor, DMI revision
+                static_cast<uint8_t>(length_field), static_cast<uint8_t>(length_field >> 8),
+                static_cast<uint8_t>(length_field >> 16), static_cast<uint8_t>(length_field >> 24)};
+    firmware.insert(firmware.end(), table.begin(), table.end());
 }
 
 uint32_t FakePlatform::Keep(const std::vector<uint8_t> &bytes) {
@@ -172,6 +255,18 @@ FakePlatformGuard::~FakePlatformGuard() {
     g_fake->heap_blocks.clear();
     SetPlatform(nullptr);
     g_fake = nullptr;
+}
+
+CountingAllocatorGuard::CountingAllocatorGuard(CountingAllocator &counter) {
+    ResetLibraryState();
+    g_counter = &counter;
+    SetAllocator(&kCountingAllocator);
+}
+
+CountingAllocatorGuard::~CountingAllocatorGuard() {
+    ResetLibraryState();
+    SetAllocator(nullptr);
+    g_counter = nullptr;
 }
 
 }  // namespace quorvix::test

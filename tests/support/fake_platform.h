@@ -44,9 +44,29 @@ struct FakePlatform {
 
     std::vector<std::string> log;
     std::string out;   // what the dump printed
+    // What each map call and each physical read returned, in call order
+    // (0 included), so that a test can name the addresses it expects.
+    std::vector<uint32_t> map_results;
+    std::vector<uint32_t> physical_results;
 
     // Helpers.
     void PutMemory(uint32_t address, const std::vector<uint8_t> &bytes) { memory[address] = bytes; }
+    // Writes bytes at offset of the 64 KiB BIOS area at 0xF0000 (created
+    // zeroed on first use); bytes past the area are dropped.
+    void PutBiosArea(uint32_t offset, const std::vector<uint8_t> &bytes);
+    // A legacy "_DMI_" entry point at offset of the BIOS area.
+    void PutEntryPoint(uint32_t offset, uint16_t table_length, uint32_t table_address,
+                       uint16_t structures = 0, uint8_t bcd_revision = 0x24, uint8_t checksum = 0x5A);
+    // The BIOS area's entry point (at entry_point_offset) names table, which
+    // lies at physical address.
+    void ServeBiosTable(uint32_t address, const std::vector<uint8_t> &table,
+                        uint32_t entry_point_offset = 0x10);
+    // The firmware-table service's answer: the RawSMBIOSData header (its
+    // Length field as given) followed by the table bytes.
+    void SetFirmwareAnswer(const std::vector<uint8_t> &table, uint32_t length_field);
+    void SetFirmwareAnswer(const std::vector<uint8_t> &table) {
+        SetFirmwareAnswer(table, static_cast<uint32_t>(table.size()));
+    }
     // Bytes [address, address + length) as the fake memory holds them
     // (0 where no region lies), for tests that compare.
     std::vector<uint8_t> ReadMemory(uint32_t address, uint32_t length) const;
@@ -72,5 +92,39 @@ public:
 };
 
 std::string Hex(uint32_t v);
+
+// Reading back what the library built.
+size_t ListLength(unsigned type);   // records on the list of type (0 to 15)
+size_t RecordTotal();               // records on all sixteen lists
+// VEXOIoControl with the record size of code; true when it delivered.
+bool QueryRecord(uint32_t code, uint8_t *buffer);
+// The entry-point record as code 1 delivers it; empty when there is none.
+std::vector<uint8_t> QueryEntryPoint();
+
+// An allocator behind quorvix::SetAllocator that counts what the library
+// obtains and gives back, and can make one allocation throw std::bad_alloc.
+struct CountingAllocator {
+    size_t allocations = 0;   // calls that succeeded
+    size_t releases = 0;
+    // An exhausted heap: from the allocation with this number (from 1) on,
+    // every allocation throws; 0: none does.
+    size_t fail_from = 0;
+    // Every block handed out and every block given back, in order.
+    std::vector<void *> blocks;
+    std::vector<void *> released;
+    size_t live() const { return allocations - releases; }
+};
+
+// Installs the counting allocator; the destructor first frees everything
+// the library holds (while the allocator that provided it is still in
+// place) and then restores the default allocator.  Declare it after the
+// FakePlatformGuard, so that it is destroyed first.
+class CountingAllocatorGuard {
+public:
+    explicit CountingAllocatorGuard(CountingAllocator &counter);
+    ~CountingAllocatorGuard();
+    CountingAllocatorGuard(const CountingAllocatorGuard &) = delete;
+    CountingAllocatorGuard &operator=(const CountingAllocatorGuard &) = delete;
+};
 
 }  // namespace quorvix::test
