@@ -1,0 +1,141 @@
+// What the three fuzz targets share: an independent model of a structure
+// table, the checks of the library's state against it, the checks of
+// VEXOIoControl, a failing allocator and a lean fake of the platform seam.
+//
+// Every check aborts with a message on stderr, so libFuzzer keeps the input
+// as a crash: a wrong result is found like a wrong memory access.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+#define FUZZ_CHECK(cond, ...)                                                     \
+    do {                                                                          \
+        if (!(cond)) ::quorvix::fuzz::Fail(__FILE__, __LINE__, #cond, __VA_ARGS__); \
+    } while (0)
+
+namespace quorvix::fuzz {
+
+[[noreturn]] void Fail(const char *file, int line, const char *cond, const char *fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// ---- the model --------------------------------------------------------------
+// One structure that can be placed inside the table: its 4-byte header,
+// Length >= 4 and its two closing NULs all lie inside.
+struct ModelStructure {
+    uint32_t pos;
+    uint32_t end;                   // first byte after the two closing NULs
+    uint8_t type;
+    uint8_t length;
+    std::vector<uint32_t> strings;  // offsets of its strings, the first 255
+};
+
+struct Model {
+    const uint8_t *base = nullptr;
+    uint32_t length = 0;
+    std::vector<ModelStructure> structures;   // in table order, until one cannot be placed
+    std::vector<size_t> decodable;            // indexes of those of types 0 to 15
+    std::vector<bool> string_start;           // offset -> first byte of some structure's string
+};
+
+// Builds the model of the table [base, base + length).
+Model BuildModel(const uint8_t *base, uint32_t length);
+
+// How a walk was cut short by an allocation that threw: the decode of
+// decodable structure `attempted - 1` began and its allocation number
+// `fail_in_structure` (0 = the record, 1 = its array) failed.
+struct WalkOutcome {
+    size_t attempted = 0;   // decodes begun (counted by the BIOS-area walk)
+    size_t recorded = 0;    // structures that have a record
+    bool array_missing = false;   // the last record's array allocation failed
+    bool Failed() const { return recorded < attempted || array_missing; }
+};
+// The outcome of the walk when allocation number fail_at (1-based, counted
+// from the walk's first allocation; 0 = none fails) throws.
+WalkOutcome PredictWalk(const Model &model, uint32_t fail_at);
+
+// Checks the record lists against the model: which records exist, their
+// order and links, their headers and every string reference, handle array
+// and string array they hold.  Reads every referenced string to its NUL.
+void CheckRecords(const Model &model, const WalkOutcome &outcome);
+
+// Checks that no record and no entry-point record exist.
+void CheckEmpty();
+
+// Checks every query code, the wrong sizes, the codes out of range and the
+// code 6 second buffer against the lists and the entry-point record.
+void CheckQueries();
+
+// ---- allocation -------------------------------------------------------------
+// Makes allocation number fail_at (1-based, from now on) throw
+// std::bad_alloc; 0 lets every allocation succeed.
+void InstallFailingAllocator(uint32_t fail_at);
+void RemoveFailingAllocator();
+
+// ---- the fake platform -------------------------------------------------------
+// A plain-heap block larger than this fails, as on a tight heap.
+constexpr uint32_t kHeapCap = 1u << 20;
+
+struct FakeWorld {
+    // GetVersionExA.
+    bool version_fails = false;
+    VersionInfo version = {5, 1, 2600, kPlatformNt};
+
+    // The companion library.
+    bool companion = true;
+    bool export_map = true;
+    bool export_unmap = true;
+    // Map call number n (0-based) fails when bit n is set.
+    uint32_t map_failures = 0;
+
+    // Physical memory: the BIOS area at 0xF0000 (up to 64 KiB) and a table
+    // region that lies over it wherever the two meet; 0 elsewhere.
+    const uint8_t *area = nullptr;
+    uint32_t area_length = 0;
+    const uint8_t *region = nullptr;
+    uint32_t region_length = 0;
+    uint32_t region_at = 0;
+
+    // GetSystemFirmwareTable: the result of the first and of every later
+    // call, and the answer it writes: min(buffer size, result) bytes of
+    // answer, 0-padded.
+    uint32_t firmware_results[2] = {0, 0};
+    const uint8_t *answer = nullptr;
+    uint32_t answer_length = 0;
+    // Plain-heap call number n (0-based) fails when bit n is set; blocks
+    // above kHeapCap fail too.
+    uint32_t heap_failures = 0;
+
+    // What the library did.
+    uint32_t map_calls = 0;
+    std::vector<uint32_t> map_args;   // physical, length, result per call
+    std::vector<uint32_t> unmap_args;
+    uint32_t free_calls = 0;
+    std::vector<std::string> messages;   // "text|caption"
+    std::vector<uint32_t> firmware_sizes;
+    std::vector<uint32_t> heap_sizes;
+    uint32_t heap_live = 0;
+    size_t stdout_bytes = 0;
+
+    // The byte at a physical address.
+    uint8_t At(uint64_t address) const;
+};
+
+// Installs world as the platform and resets the library's state.
+void EnterWorld(FakeWorld *world);
+// Resets the library's state (while world is still installed, so the
+// firmware buffer goes back to its heap), gives back every mapping and
+// restores the default platform.
+void LeaveWorld();
+
+// Little-endian reads from fuzzer input.
+inline uint32_t Le32(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace quorvix::fuzz
