@@ -19,11 +19,11 @@ mkdir -p "$(dirname "$prefix")"
   pid=$(cat "$prefix.server" 2>/dev/null || true)
   if [ -z "$pid" ] || ! grep -qs wineserver "/proc/$pid/cmdline"; then
     if [ ! -f "$prefix/system.reg" ]; then
-      WINEDEBUG=-all wineboot -i </dev/null >/dev/null 2>&1 || true
+      WINEDEBUG=-all wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
     fi
-    wineserver -p 900 </dev/null >/dev/null 2>&1 || true
+    wineserver -p 900 </dev/null >/dev/null 2>&1 9>&- || true
     # Start the services now, on /dev/null, rather than inside the caller.
-    WINEDEBUG=-all wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+    WINEDEBUG=-all wine cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
     pgrep -n -x wineserver32 > "$prefix.server" 2>/dev/null ||
       pgrep -n wineserver > "$prefix.server" 2>/dev/null || true
   fi

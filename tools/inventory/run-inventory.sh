@@ -1,0 +1,55 @@
+#!/bin/sh
+# Runs quorvix-inventory.exe under Wine from a folder that holds it beside
+# QUORVIX.dll and a VEXOHWIO.DLL, all taken from a windows-x86 build.
+#
+# Usage: run-inventory.sh BUILD_DIR [TOOL FLAGS...]
+#   BUILD_DIR  the windows-x86 build folder (build/windows-x86)
+#   flags      passed to the tool: --json, --raw, --help
+#
+# Which table the tool sees:
+#   - by default, this machine's, as Wine's firmware-table service reports
+#     it: the tool runs as Windows 8 (NT 6.2), so QUORVIX.dll asks that
+#     service, and VEXOHWIO.DLL is the system companion;
+#   - with VEXOHWIO_IMAGE=FILE (a flat memory image or a dmidecode
+#     --dump-bin file), a captured machine's: the tool runs as Windows 7,
+#     so QUORVIX.dll reads the BIOS area through the replay companion,
+#     which serves FILE.
+# The Wine prefix lives in BUILD_DIR/inventory-wine-prefix.
+set -eu
+if [ $# -lt 1 ] || [ ! -d "$1" ]; then
+  echo "usage: $0 BUILD_DIR [--json | --raw | --help]" >&2
+  exit 1
+fi
+build=$(cd "$1" && pwd); shift
+here=$(cd "$(dirname "$0")" && pwd)
+runner="$here/../../cmake/wine-run.sh"
+prefix="$build/inventory-wine-prefix"
+
+if [ -n "${VEXOHWIO_IMAGE:-}" ]; then
+  flavour=replay version=win7
+  case "$VEXOHWIO_IMAGE" in
+    /*) ;;
+    *) VEXOHWIO_IMAGE="$(pwd)/$VEXOHWIO_IMAGE" ;;
+  esac
+  [ -f "$VEXOHWIO_IMAGE" ] || { echo "$0: no such file: $VEXOHWIO_IMAGE" >&2; exit 1; }
+  # Wine sees the Unix file system as drive Z:.
+  VEXOHWIO_IMAGE="Z:$VEXOHWIO_IMAGE"; export VEXOHWIO_IMAGE
+else
+  flavour=system version=win8
+fi
+
+folder="$build/inventory-run/$flavour"
+mkdir -p "$folder"
+for f in "$build/QUORVIX.dll" "$build/companion/$flavour/VEXOHWIO.DLL" \
+         "$build/tools/inventory/quorvix-inventory.exe"; do
+  [ -f "$f" ] || { echo "$0: $f is missing: build the windows-x86 preset first" >&2; exit 1; }
+  cp -p "$f" "$folder/"
+done
+
+# Each folder's copy of the tool is its own executable name to Wine, so the
+# version setting applies to it alone.
+exe="quorvix-inventory-$flavour.exe"
+cp -p "$folder/quorvix-inventory.exe" "$folder/$exe"
+"$runner" "$prefix" reg add "HKCU\\Software\\Wine\\AppDefaults\\$exe" /v Version /d "$version" /f \
+  >/dev/null 2>&1
+exec "$runner" "$prefix" "$folder/$exe" "$@"

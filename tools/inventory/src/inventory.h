@@ -1,0 +1,68 @@
+// What the tool read from QUORVIX.dll: every record of every query code,
+// with the strings and arrays it refers to copied out of the library.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "layouts.h"
+
+namespace inventory {
+
+// A string the library referred to: its address and its bytes up to the NUL.
+struct StringValue {
+    uint32_t address = 0;
+    std::string bytes;
+    bool complete = true;   // false: unreadable memory or no NUL within the limit
+};
+
+// What one field refers to, beyond its own bytes.
+struct Referent {
+    std::optional<StringValue> string;          // kString, when the reference is not 0
+    std::vector<uint8_t> extension;             // kExtension
+    std::vector<uint16_t> handles;              // kHandleArray
+    std::vector<std::optional<StringValue>> strings;  // kStringArray; nullopt for a 0 entry
+    bool readable = true;                       // false: the array could not be read
+};
+
+enum class Source {
+    kQuery,         // delivered by VEXOIoControl into the tool's buffer
+    kSecondBuffer,  // delivered by code 6 into the second buffer
+    kLink,          // read at the address a previous record's link gave
+};
+
+struct Record {
+    const RecordLayout *layout = nullptr;
+    Source source = Source::kQuery;
+    uint32_t address = 0;            // where the library holds it; 0 when not known
+    std::vector<uint8_t> raw;        // the record's bytes as delivered or read
+    std::vector<Referent> referents; // one per layout field
+
+    uint32_t Integer(const FieldLayout &field) const;  // little-endian, up to 4 bytes
+    uint8_t Length() const { return raw.size() > 1 ? raw[1] : 0; }
+    uint32_t Link() const;
+};
+
+// How the two ways of asking for processors compared.
+struct ProcessorCheck {
+    bool performed = false;
+    bool second_buffer_filled = false;
+    std::vector<std::string> problems;  // empty when both ways agree
+};
+
+struct Inventory {
+    std::optional<Record> entry_point;
+    std::array<std::vector<Record>, 16> by_type;
+    ProcessorCheck processor_check;
+    std::vector<std::string> warnings;  // unreadable links, cycles, ...
+
+    size_t RecordCount() const;
+};
+
+// Little-endian value of size bytes (at most 4) at raw[offset].
+uint32_t ReadLE(const std::vector<uint8_t> &raw, size_t offset, size_t size);
+
+}  // namespace inventory

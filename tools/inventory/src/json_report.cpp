@@ -1,0 +1,152 @@
+#include <nlohmann/json.hpp>
+
+#include "format.h"
+#include "names.h"
+#include "reports.h"
+
+namespace inventory {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char *KindName(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::kInteger: return "integer";
+    case FieldKind::kBytes: return "bytes";
+    case FieldKind::kChars: return "chars";
+    case FieldKind::kString: return "string";
+    case FieldKind::kTableAddress: return "address";
+    case FieldKind::kExtension: return "extension";
+    case FieldKind::kHandleArray: return "handles";
+    case FieldKind::kStringArray: return "strings";
+    }
+    return "integer";
+}
+
+const char *SourceName(Source source) {
+    switch (source) {
+    case Source::kQuery: return "query";
+    case Source::kSecondBuffer: return "second buffer";
+    case Source::kLink: return "link";
+    }
+    return "query";
+}
+
+Json Address(uint32_t address) { return address ? Json(HexNumber(address, 4)) : Json(nullptr); }
+
+Json Bytes(const std::string &bytes) {
+    return Json{{"latin1", Latin1ToUtf8(bytes)},
+                {"hex", CompactHex(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size())}};
+}
+
+Json StringJson(const std::optional<StringValue> &s) {
+    if (!s) return nullptr;
+    Json j{{"address", HexNumber(s->address, 4)}};
+    j.update(Bytes(s->bytes));
+    j["complete"] = s->complete;
+    return j;
+}
+
+Json FieldValue(const Record &record, const FieldLayout &field, const Referent &ref) {
+    const uint32_t value = record.Integer(field);
+    const uint8_t *at = record.raw.data() + field.record_offset;
+    switch (field.kind) {
+    case FieldKind::kInteger: return value;
+    case FieldKind::kBytes: return CompactHex(at, field.size);
+    case FieldKind::kChars: return Bytes(std::string(at, at + field.size));
+    case FieldKind::kString: return StringJson(ref.string);
+    case FieldKind::kTableAddress: return HexNumber(value, 4);
+    case FieldKind::kExtension:
+        if (value == 0) return nullptr;
+        return Json{{"address", HexNumber(value, 4)},
+                    {"hex", ref.readable ? Json(CompactHex(ref.extension.data(), ref.extension.size()))
+                                         : Json(nullptr)}};
+    case FieldKind::kHandleArray:
+        return Json{{"address", Address(value)},
+                    {"handles", ref.readable ? Json(ref.handles) : Json(nullptr)}};
+    case FieldKind::kStringArray: {
+        Json list = Json::array();
+        for (const auto &s : ref.strings) list.push_back(StringJson(s));
+        return Json{{"address", Address(value)}, {"strings", ref.readable ? list : Json(nullptr)}};
+    }
+    }
+    return nullptr;
+}
+
+Json FieldJson(const Record &record, const FieldLayout &field, const Referent &ref) {
+    Json j{{"name", field.name},
+           {"kind", KindName(field.kind)},
+           {"record_offset", field.record_offset},
+           {"size", field.size},
+           {"structure_offset",
+            field.structure_offset < 0 ? Json(nullptr) : Json(field.structure_offset)},
+           {"value", FieldValue(record, field, ref)}};
+    if (field.naming != Naming::kNone) {
+        Json names = Json::array();
+        for (const NamePart &p : NameValue(field.naming, record.Integer(field)))
+            names.push_back({{"part", p.label},
+                             {"value", p.value},
+                             {"name", p.name ? Json(p.name) : Json(nullptr)}});
+        j["names"] = names;
+    }
+    return j;
+}
+
+Json RecordJson(const Record &record) {
+    const RecordLayout &layout = *record.layout;
+    Json j{{"source", SourceName(record.source)}, {"address", Address(record.address)}};
+    if (layout.type >= 0) {
+        j["type"] = record.raw[0];
+        j["length"] = record.Length();
+        j["handle"] = ReadLE(record.raw, 2, 2);
+    }
+    j["raw"] = CompactHex(record.raw.data(), record.raw.size());
+    if (layout.link_offset >= 0) j["link"] = Address(record.Link());
+    Json fields = Json::array();
+    for (size_t i = 0; i < layout.fields.size(); ++i)
+        fields.push_back(FieldJson(record, layout.fields[i], record.referents[i]));
+    j["fields"] = fields;
+    return j;
+}
+
+Json Document(const Inventory &inv) {
+    Json doc{{"format", "quorvix-inventory 1"}, {"record_count", inv.RecordCount()}};
+    doc["entry_point"] = inv.entry_point ? RecordJson(*inv.entry_point) : Json(nullptr);
+    Json types = Json::array();
+    for (uint32_t code = 2; code <= 17; ++code) {
+        const RecordLayout &layout = *LayoutForCode(code);
+        Json records = Json::array();
+        for (const Record &r : inv.by_type[static_cast<size_t>(layout.type)])
+            records.push_back(RecordJson(r));
+        types.push_back({{"type", layout.type},
+                         {"structure", layout.structure_name},
+                         {"record", layout.record_name},
+                         {"query_code", code},
+                         {"record_size", layout.size},
+                         {"records", records}});
+    }
+    doc["types"] = types;
+    const ProcessorCheck &check = inv.processor_check;
+    doc["processor_query"] = {{"checked", check.performed},
+                              {"second_buffer_filled", check.second_buffer_filled},
+                              {"agree", check.problems.empty()},
+                              {"problems", check.problems}};
+    doc["warnings"] = inv.warnings;
+    return doc;
+}
+
+}  // namespace
+
+void WriteJsonReport(const Inventory &inv, std::ostream &out) {
+    std::string text;
+    try {
+        text = Document(inv).dump(2, ' ', false, Json::error_handler_t::replace);
+    } catch (const std::exception &e) {
+        // Only allocation can fail here; say so in a document that still parses.
+        text = std::string("{\"format\": \"quorvix-inventory 1\", \"error\": \"") +
+               (std::string(e.what()).find('"') == std::string::npos ? e.what() : "encoder") + "\"}";
+    }
+    out << text << '\n';
+}
+
+}  // namespace inventory

@@ -1,0 +1,112 @@
+#include "loader.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "quorvix.h"
+
+namespace inventory {
+namespace {
+
+using QueryFunction = int(VEXO_CDECL *)(uint32_t, const void *, uint32_t, void *, uint32_t,
+                                        uint32_t *);
+
+std::string ExeFolder() {
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return ".";
+    std::string folder(path, n);
+    const size_t slash = folder.find_last_of("\\/");
+    return slash == std::string::npos ? "." : folder.substr(0, slash);
+}
+
+bool FileExists(const std::string &path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string SystemMessage(DWORD code) {
+    char *text = nullptr;
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
+    std::string message = n && text ? std::string(text, n) : "no system text for this error";
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message + " (error " + std::to_string(code) + ")";
+}
+
+// The likeliest reason for a failed load, from what lies beside the tool.
+std::string LikelyCause(DWORD code, const std::string &folder, const std::string &dll) {
+    const std::string companion = folder + "\\VEXOHWIO.DLL";
+    if (!FileExists(dll)) return "QUORVIX.dll is not in the tool's folder " + folder;
+    if (code == ERROR_BAD_EXE_FORMAT) return "QUORVIX.dll is not a 32-bit Windows DLL";
+    if (code == ERROR_DLL_INIT_FAILED || code == ERROR_MOD_NOT_FOUND) {
+        if (!FileExists(companion))
+            return "VEXOHWIO.DLL is missing: QUORVIX.dll needs it beside the tool (" +
+                   companion + ") to read the BIOS area";
+        return "VEXOHWIO.DLL beside the tool is incomplete: it must export VXHW_NT_MapMemory"
+               " and VXHW_NT_UnMapMemory";
+    }
+    return "QUORVIX.dll or VEXOHWIO.DLL beside it is damaged or incomplete";
+}
+
+uintptr_t ToPointer(uint32_t address) { return static_cast<uintptr_t>(address); }
+
+// Reads size bytes of this process at address, or says they are not all
+// committed, readable memory.
+bool ReadOwnMemory(uint32_t address, void *out, uint32_t size) {
+    uintptr_t at = ToPointer(address);
+    const uintptr_t end = at + size;
+    if (end < at) return false;
+    while (at < end) {
+        MEMORY_BASIC_INFORMATION info;
+        if (VirtualQuery(reinterpret_cast<const void *>(at), &info, sizeof info) == 0) return false;
+        const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+        if (info.State != MEM_COMMIT || !(info.Protect & readable) || (info.Protect & PAGE_GUARD))
+            return false;
+        at = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
+        if (at == 0) break;  // the region ends at the top of the address space
+    }
+    std::memcpy(out, reinterpret_cast<const void *>(ToPointer(address)), size);
+    return true;
+}
+
+}  // namespace
+
+LoadResult LoadQuorvix() {
+    LoadResult result;
+    const std::string folder = ExeFolder();
+    result.library_path = folder + "\\QUORVIX.dll";
+    // Quiet the system's own error box for a DLL that cannot be found.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    HMODULE module = LoadLibraryExA(result.library_path.c_str(), nullptr,
+                                    LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) {
+        const DWORD code = GetLastError();
+        result.error = "cannot load " + result.library_path + ": " + SystemMessage(code) +
+                       ".\nLikely cause: " + LikelyCause(code, folder, result.library_path) + ".";
+        return result;
+    }
+    FARPROC proc = GetProcAddress(module, "VEXOIoControl");
+    if (!proc) {
+        result.error = result.library_path + " has no export VEXOIoControl: " +
+                       SystemMessage(GetLastError()) + ".\nLikely cause: it is not QUORVIX.dll.";
+        return result;
+    }
+    QueryFunction query;
+    static_assert(sizeof query == sizeof proc, "function pointers of one size");
+    std::memcpy(&query, &proc, sizeof query);
+    result.access.query = [query](uint32_t code, void *out, uint32_t size, uint32_t *count) {
+        return query(code, nullptr, 0, out, size, count);
+    };
+    result.access.read = ReadOwnMemory;
+    result.loaded = true;
+    return result;
+}
+
+}  // namespace inventory

@@ -1,0 +1,229 @@
+#include "reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+namespace inventory {
+
+uint32_t ReadLE(const std::vector<uint8_t> &raw, size_t offset, size_t size) {
+    uint32_t value = 0;
+    for (size_t i = size; i-- > 0;) {
+        const size_t at = offset + i;
+        value = value << 8 | (at < raw.size() ? raw[at] : 0u);
+    }
+    return value;
+}
+
+uint32_t Record::Integer(const FieldLayout &field) const {
+    return ReadLE(raw, field.record_offset, field.size);
+}
+
+uint32_t Record::Link() const {
+    return layout->link_offset < 0 ? 0 : ReadLE(raw, static_cast<size_t>(layout->link_offset), 4);
+}
+
+size_t Inventory::RecordCount() const {
+    size_t n = 0;
+    for (const auto &list : by_type) n += list.size();
+    return n;
+}
+
+namespace {
+
+constexpr uint32_t kProcessorCode = 6;
+constexpr uint32_t kProcessorSize = 39;
+constexpr size_t kProcessorLink = 35;
+constexpr uint8_t kFill = 0xA5;  // second-buffer filler: no record starts with type 0xA5
+
+std::string Hex32(uint32_t value) {
+    std::ostringstream out;
+    out << "0x" << std::hex << std::uppercase;
+    out.width(8);
+    out.fill('0');
+    out << value;
+    return out.str();
+}
+
+bool ReadBytes(const LibraryAccess &library, uint32_t address, uint32_t size,
+               std::vector<uint8_t> &out) {
+    out.assign(size, 0);
+    return size == 0 || library.read(address, out.data(), size);
+}
+
+void ResolveReferents(const LibraryAccess &library, Record &record) {
+    for (const FieldLayout &field : record.layout->fields) {
+        Referent ref;
+        const uint32_t address = record.Integer(field);
+        switch (field.kind) {
+        case FieldKind::kString:
+            if (address != 0) ref.string = ReadString(library, address);
+            break;
+        case FieldKind::kExtension:
+            if (address != 0)
+                ref.readable = ReadBytes(library, address, ExtensionCount(record.Length()),
+                                         ref.extension);
+            break;
+        case FieldKind::kHandleArray: {
+            std::vector<uint8_t> bytes;
+            ref.readable = address != 0 &&
+                           ReadBytes(library, address, 2 * HandleCount(record.Length()), bytes);
+            for (size_t i = 0; ref.readable && i + 1 < bytes.size(); i += 2)
+                ref.handles.push_back(static_cast<uint16_t>(ReadLE(bytes, i, 2)));
+            break;
+        }
+        case FieldKind::kStringArray: {
+            std::vector<uint8_t> bytes;
+            const uint32_t count = record.raw.size() > 4 ? record.raw[4] : 0u;
+            ref.readable = address != 0 && ReadBytes(library, address, 4 * count, bytes);
+            for (size_t i = 0; ref.readable && i + 3 < bytes.size(); i += 4) {
+                const uint32_t entry = ReadLE(bytes, i, 4);
+                if (entry == 0)
+                    ref.strings.emplace_back();
+                else
+                    ref.strings.emplace_back(ReadString(library, entry));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        record.referents.push_back(std::move(ref));
+    }
+}
+
+Record MakeRecord(const LibraryAccess &library, const RecordLayout &layout, Source source,
+                  uint32_t address, std::vector<uint8_t> raw) {
+    Record record;
+    record.layout = &layout;
+    record.source = source;
+    record.address = address;
+    record.raw = std::move(raw);
+    ResolveReferents(library, record);
+    return record;
+}
+
+// Follows the links from the last record of list, appending every record
+// they lead to.
+void FollowLinks(const LibraryAccess &library, const RecordLayout &layout,
+                 std::vector<Record> &list, Inventory &inv) {
+    std::set<uint32_t> seen;
+    uint32_t next = list.back().Link();
+    while (next != 0) {
+        if (!seen.insert(next).second || list.size() >= kMaxRecordsPerType) {
+            inv.warnings.push_back(std::string(layout.record_name) + ": the links loop at " +
+                                   Hex32(next) + "; stopped following them");
+            return;
+        }
+        std::vector<uint8_t> raw;
+        if (!ReadBytes(library, next, layout.size, raw)) {
+            inv.warnings.push_back(std::string(layout.record_name) + ": the link " +
+                                   Hex32(next) + " leads to memory that cannot be read");
+            return;
+        }
+        list.push_back(MakeRecord(library, layout, Source::kLink, next, std::move(raw)));
+        next = list.back().Link();
+    }
+}
+
+bool Query(const LibraryAccess &library, uint32_t code, std::vector<uint8_t> &buffer,
+           Inventory &inv) {
+    uint32_t count = 0;
+    const auto size = static_cast<uint32_t>(buffer.size());
+    if (library.query(code, buffer.data(), size, &count) != 1) return false;
+    if (count != size)
+        inv.warnings.push_back("code " + std::to_string(code) + " delivered " +
+                               std::to_string(count) + " bytes, expected " + std::to_string(size));
+    return true;
+}
+
+void StoreLink(std::vector<uint8_t> &buffer, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) buffer[kProcessorLink + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Code 6 twice: with 0 in the link position (the first record alone), then
+// with the address of a second buffer (the first and the second record).
+void ReadProcessors(const LibraryAccess &library, Inventory &inv) {
+    const RecordLayout &layout = *LayoutForCode(kProcessorCode);
+    std::vector<uint8_t> alone(kProcessorSize, 0);
+    if (!Query(library, kProcessorCode, alone, inv)) return;
+
+    ProcessorCheck &check = inv.processor_check;
+    check.performed = true;
+    std::vector<uint8_t> first(kProcessorSize, 0);
+    std::vector<uint8_t> second(kProcessorSize, kFill);
+    const auto second_address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(second.data()));
+    StoreLink(first, second_address);
+    if (!Query(library, kProcessorCode, first, inv))
+        check.problems.push_back("code 6 with a second buffer delivered nothing");
+    else if (!std::equal(alone.begin(), alone.begin() + kProcessorLink, first.begin()))
+        check.problems.push_back("code 6 gave a different first record with a second buffer");
+    if (ReadLE(alone, kProcessorLink, 4) != 0)
+        check.problems.push_back("code 6 did not keep the 0 in the link position");
+    if (ReadLE(first, kProcessorLink, 4) != second_address)
+        check.problems.push_back("code 6 did not keep the second buffer's address in the link position");
+
+    std::vector<Record> &list = inv.by_type[4];
+    list.push_back(MakeRecord(library, layout, Source::kQuery, 0, alone));
+    check.second_buffer_filled =
+        std::any_of(second.begin(), second.end(), [](uint8_t b) { return b != kFill; });
+    if (!check.second_buffer_filled) return;
+    if (second[0] != 4)
+        check.problems.push_back("the second buffer does not hold a processor record");
+    list.push_back(MakeRecord(library, layout, Source::kSecondBuffer, 0, second));
+    FollowLinks(library, layout, list, inv);
+}
+
+}  // namespace
+
+StringValue ReadString(const LibraryAccess &library, uint32_t address) {
+    StringValue value;
+    value.address = address;
+    char chunk[64];
+    uint32_t at = address;
+    while (value.bytes.size() < kMaxStringBytes) {
+        // Whole chunks while they are readable, single bytes near the end of
+        // readable memory.
+        uint32_t got = sizeof chunk;
+        if (!library.read(at, chunk, got)) {
+            got = 1;
+            if (!library.read(at, chunk, 1)) {
+                value.complete = false;
+                return value;
+            }
+        }
+        const void *nul = std::memchr(chunk, 0, got);
+        if (nul) {
+            value.bytes.append(chunk, static_cast<size_t>(static_cast<const char *>(nul) - chunk));
+            return value;
+        }
+        value.bytes.append(chunk, got);
+        at += got;
+    }
+    value.complete = false;
+    return value;
+}
+
+Inventory ReadInventory(const LibraryAccess &library) {
+    Inventory inv;
+    std::vector<uint8_t> entry(LayoutForCode(1)->size, 0);
+    if (Query(library, 1, entry, inv))
+        inv.entry_point = MakeRecord(library, *LayoutForCode(1), Source::kQuery, 0, entry);
+
+    for (uint32_t code = 2; code <= 17; ++code) {
+        if (code == kProcessorCode) {
+            ReadProcessors(library, inv);
+            continue;
+        }
+        const RecordLayout &layout = *LayoutForCode(code);
+        std::vector<uint8_t> head(layout.size, 0);
+        if (!Query(library, code, head, inv)) continue;
+        std::vector<Record> &list = inv.by_type[static_cast<size_t>(layout.type)];
+        list.push_back(MakeRecord(library, layout, Source::kQuery, 0, head));
+        FollowLinks(library, layout, list, inv);
+    }
+    return inv;
+}
+
+}  // namespace inventory

@@ -1,0 +1,31 @@
+// Reads everything QUORVIX.dll offers through its one export: code 1, the
+// first record of codes 2 to 17 and every further record along the links,
+// the strings, handle arrays and string arrays the records refer to, and
+// code 6 a second time through its second-buffer protocol.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "inventory.h"
+
+namespace inventory {
+
+struct LibraryAccess {
+    // VEXOIoControl(code, 0, 0, out, size, count).
+    std::function<int(uint32_t code, void *out, uint32_t size, uint32_t *count)> query;
+    // Copies size bytes at a library address; false when they are not readable.
+    std::function<bool(uint32_t address, void *out, uint32_t size)> read;
+};
+
+// Longest string the tool copies (a structure table is at most 64 KB).
+constexpr uint32_t kMaxStringBytes = 65536;
+// Most records followed along one list before the tool calls it a cycle.
+constexpr size_t kMaxRecordsPerType = 65536;
+
+Inventory ReadInventory(const LibraryAccess &library);
+
+// Copies the NUL-terminated string at address through read.
+StringValue ReadString(const LibraryAccess &library, uint32_t address);
+
+}  // namespace inventory

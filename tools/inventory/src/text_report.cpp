@@ -1,0 +1,144 @@
+#include <string>
+
+#include "format.h"
+#include "names.h"
+#include "reports.h"
+
+namespace inventory {
+namespace {
+
+std::string Names(const FieldLayout &field, uint32_t value) {
+    const std::vector<NamePart> parts = NameValue(field.naming, value);
+    if (parts.size() == 1) return parts[0].name ? std::string(" = ") + parts[0].name : "";
+    std::string out;
+    for (const NamePart &part : parts) {
+        out += out.empty() ? " = " : "; ";
+        out += std::string(part.label) + ": " + (part.name ? part.name : std::to_string(part.value));
+    }
+    return out;
+}
+
+std::string StringText(const std::optional<StringValue> &s) {
+    if (!s) return "(none)";
+    std::string text = QuotedText(s->bytes);
+    if (!s->complete) text += " (cut short: the rest cannot be read)";
+    return text;
+}
+
+void WriteField(const Record &record, const FieldLayout &field, const Referent &ref,
+                std::ostream &out) {
+    const uint32_t value = record.Integer(field);
+    const std::string label = "    " + std::string(field.name) + ": ";
+    switch (field.kind) {
+    case FieldKind::kInteger:
+        out << label << HexAndDecimal(value, field.size) << Names(field, value) << '\n';
+        break;
+    case FieldKind::kBytes:
+        out << label << SpacedHex(record.raw.data() + field.record_offset, field.size) << '\n';
+        break;
+    case FieldKind::kChars:
+        out << label
+            << QuotedText(std::string(record.raw.begin() + field.record_offset,
+                                      record.raw.begin() + field.record_offset + field.size))
+            << '\n';
+        break;
+    case FieldKind::kString:
+        out << label << StringText(ref.string) << '\n';
+        break;
+    case FieldKind::kTableAddress:
+        out << label << "(an address in this process; --json shows it)\n";
+        break;
+    case FieldKind::kExtension:
+        if (value == 0)
+            out << label << "(none)\n";
+        else if (!ref.readable)
+            out << label << "(cannot be read)\n";
+        else
+            out << label << SpacedHex(ref.extension) << '\n';
+        break;
+    case FieldKind::kHandleArray: {
+        out << label << (ref.readable ? std::to_string(ref.handles.size()) : "(cannot be read)");
+        for (uint16_t h : ref.handles) out << ' ' << HexNumber(h, 2);
+        out << '\n';
+        break;
+    }
+    case FieldKind::kStringArray:
+        out << label << (ref.readable ? std::to_string(ref.strings.size()) : "(cannot be read)")
+            << '\n';
+        for (size_t i = 0; i < ref.strings.size(); ++i)
+            out << "      " << i + 1 << ": " << StringText(ref.strings[i]) << '\n';
+        break;
+    }
+}
+
+// What the Length of an On Board Devices structure says about the record's
+// two devices.
+void WriteOnboardNote(const Record &record, std::ostream &out) {
+    const unsigned length = record.Length();
+    const unsigned devices = length >= 4 ? (length - 4u) / 2u : 0u;
+    if (devices == 1)
+        out << "    (Length " << length
+            << ": one device; Device Type 2 and Description String 2 come from the bytes"
+               " after the formatted area)\n";
+    else if (devices > 2)
+        out << "    (Length " << length << ": " << devices
+            << " devices; the record holds the first two)\n";
+}
+
+void WriteRecord(const Record &record, std::ostream &out) {
+    const RecordLayout &layout = *record.layout;
+    const size_t first = layout.type < 0 ? 0 : 3;  // the header is in the heading line
+    for (size_t i = first; i < layout.fields.size(); ++i)
+        WriteField(record, layout.fields[i], record.referents[i], out);
+    if (layout.type == 10) WriteOnboardNote(record, out);
+}
+
+void WriteProcessorCheck(const ProcessorCheck &check, std::ostream &out) {
+    if (!check.performed) return;
+    out << "\nProcessor query (code 6): ";
+    if (check.problems.empty())
+        out << "with and without a second buffer it delivers the same first record"
+            << (check.second_buffer_filled ? ", and the second buffer received the next one.\n"
+                                           : "; there is no second processor record.\n");
+    else
+        out << "the two ways disagree:\n";
+    for (const std::string &p : check.problems) out << "  " << p << '\n';
+}
+
+}  // namespace
+
+void WriteTextReport(const Inventory &inv, std::ostream &out) {
+    out << "SMBIOS inventory delivered by QUORVIX.dll: " << inv.RecordCount()
+        << (inv.RecordCount() == 1 ? " record" : " records") << '\n';
+
+    const RecordLayout &entry = *LayoutForCode(1);
+    out << "\nDMI entry point (code 1, " << entry.record_name << ")";
+    if (inv.entry_point) {
+        out << '\n';
+        WriteRecord(*inv.entry_point, out);
+    } else {
+        out << ": not delivered\n";
+    }
+
+    for (uint32_t code = 2; code <= 17; ++code) {
+        const RecordLayout &layout = *LayoutForCode(code);
+        const auto &list = inv.by_type[static_cast<size_t>(layout.type)];
+        out << "\nType " << layout.type << ", " << layout.structure_name << " (code " << code
+            << ", " << layout.record_name << "): ";
+        if (list.empty()) {
+            out << "no record\n";
+            continue;
+        }
+        out << list.size() << (list.size() == 1 ? " record\n" : " records\n");
+        for (const Record &record : list) {
+            out << "  Handle " << HexNumber(record.Integer(layout.fields[2]), 2) << ", Length "
+                << unsigned{record.Length()} << '\n';
+            WriteRecord(record, out);
+        }
+    }
+
+    WriteProcessorCheck(inv.processor_check, out);
+    for (const std::string &w : inv.warnings) out << "Warning: " << w << '\n';
+}
+
+}  // namespace inventory
