@@ -97,7 +97,8 @@ void *FakeHeapAlloc(uint32_t size) {
     if (std::find(f.heap_failures.begin(), f.heap_failures.end(), f.heap_calls) != f.heap_failures.end()) {
         return nullptr;
     }
-    void *p = std::malloc(size ? size : 1);
+    auto *p = static_cast<uint8_t *>(std::malloc(size ? size : 1));
+    for (uint32_t i = 0; i < size; ++i) p[i] = f.heap_fill.empty() ? 0 : f.heap_fill[i % f.heap_fill.size()];
     f.heap_blocks.push_back(p);
     return p;
 }

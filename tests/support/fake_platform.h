@@ -39,8 +39,12 @@ struct FakePlatform {
     std::vector<uint8_t> firmware;
     std::deque<uint32_t> firmware_results;
 
-    // The plain heap: calls that fail, by number (1 = the first call).
+    // The plain heap: calls that fail, by number (1 = the first call), and
+    // what a new block holds before anyone writes to it (these bytes over
+    // and over; zeros when empty), so that a test can tell whether the
+    // library read a block the service never wrote.
     std::vector<int> heap_failures;
+    std::vector<uint8_t> heap_fill;
 
     std::vector<std::string> log;
     std::string out;   // what the dump printed

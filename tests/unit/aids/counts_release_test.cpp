@@ -95,6 +95,7 @@ TEST(ReleaseRecords, ReleasesTheEntryPointAndTheFirstRecordOfEachList) {
     // record, the controller record, its handle array.
     ASSERT_EQ(counter.blocks.size(), 7u);
     ASSERT_EQ(LiveBlockCount(), 7u);
+    ASSERT_NE(ListHead(4), nullptr);
     const uint8_t *cpu1 = RecordLink(4, ListHead(4));
     ASSERT_NE(cpu1, nullptr);
     const uint8_t *cpu2 = RecordLink(4, cpu1);

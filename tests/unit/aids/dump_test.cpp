@@ -157,6 +157,7 @@ TEST(Dump, TableThatGrewBetweenTheCallsPrintsNothing) {
     FakePlatform fake;
     FakePlatformGuard guard(fake);
     fake.SetFirmwareAnswer(TableBuilder().Add(1, 1, std::vector<uint8_t>(300, 0x41)).Bytes());
+    fake.heap_fill = fake.firmware;   // what a walk of the unwritten block would print
     fake.firmware_results = {400, 401};
     EXPECT_EQ(Dump(fake), "");
     EXPECT_EQ(fake.Count("firmware "), 2u);

@@ -31,6 +31,16 @@ const char kIncorrect[] = "VEXOHWIO.DLL is Incorrect|QUORVIX.DLL";
 const char kNoAnchor[] = "Can't find DMI Entry Point|QUORVIX.DLL";
 const char kMapFailed[] = "VXHW_NT_MapMemory failed|VxInsHelp";
 
+// Offset 8 of the entry-point record: where the library reads the table.
+uint32_t TableAddressField() {
+    const std::vector<uint8_t> ep = QueryEntryPoint();
+    if (ep.size() != kEntryPointRecordSize) {
+        ADD_FAILURE() << "no entry-point record";
+        return 0;
+    }
+    return GetU32(&ep[8]);
+}
+
 uint32_t AllCounts() {
     uint32_t n = 0;
     for (uint32_t c : g_bios.counts) n += c;
@@ -123,7 +133,9 @@ TEST(BiosAreaFailures, EachRowOfTheTable) {
             EXPECT_EQ(fake.Count("proc VXHW_NT_MapMemory"), 1u);
             EXPECT_EQ(fake.Count("proc VXHW_NT_UnMapMemory"), 1u);
         }
-        if (!row.companion_kept) EXPECT_EQ(fake.Count("proc "), 0u);
+        if (!row.companion_kept) {
+            EXPECT_EQ(fake.Count("proc "), 0u);
+        }
 
         // The detach that follows: the BIOS-area mapping where one was
         // made, then the companion; a second release finds nothing.
@@ -182,6 +194,7 @@ TEST(BiosAreaScan, AnchorIsFoundOnlyOnSixteenByteBoundariesUpTo0xFFF0) {
             const std::vector<uint8_t> ep = QueryEntryPoint();
             EXPECT_EQ(!ep.empty(), row.found);
             if (row.found) {
+                ASSERT_EQ(ep.size(), 15u);
                 EXPECT_TRUE(fake.Messages().empty());
                 EXPECT_EQ(std::string(ep.begin(), ep.begin() + 5), "_DMI_");
                 EXPECT_EQ(ep[12], 1);
@@ -209,7 +222,9 @@ TEST(BiosAreaScan, EntryPointAt0xFFF0ReadsOnlyWhatIsMappedOnNt) {
         EXPECT_EQ(ep[5], 0x11);
         EXPECT_EQ(ep[12], 3);
         EXPECT_EQ(ep[14], nt ? 0 : 0x27);
-        if (nt) EXPECT_EQ(fake.Count("map F0000 FFFE -> ok"), 1u);
+        if (nt) {
+            EXPECT_EQ(fake.Count("map F0000 FFFE -> ok"), 1u);
+        }
     }
 }
 
@@ -302,7 +317,7 @@ TEST(BiosAreaMapping, TableOnA64KiBBoundaryAsksForItsOwnAddress) {
     ASSERT_EQ(LoadBiosArea(), 1);
     EXPECT_EQ(fake.Count("map 100000 " + Hex(t.Offset()) + " -> ok"), 1u);
     ASSERT_EQ(fake.map_results.size(), 2u);
-    EXPECT_EQ(GetU32(&QueryEntryPoint()[8]), fake.map_results[1]);
+    EXPECT_EQ(TableAddressField(), fake.map_results[1]);
     EXPECT_EQ(ListLength(1), 1u);
 }
 
@@ -319,7 +334,7 @@ TEST(BiosAreaMapping, SecondMappingIsUsedWithoutTheOffset) {
     EXPECT_EQ(fake.Count("map E0000 " + Hex(length + 0x1234) + " -> 0"), 1u);
     EXPECT_EQ(fake.Count("map E1234 " + Hex(length) + " -> ok"), 1u);
     ASSERT_EQ(fake.map_results.size(), 3u);
-    EXPECT_EQ(GetU32(&QueryEntryPoint()[8]), fake.map_results[2]);
+    EXPECT_EQ(TableAddressField(), fake.map_results[2]);
     EXPECT_TRUE(fake.Messages().empty());
     EXPECT_EQ(ListLength(4), 3u);
     EXPECT_EQ(ListLength(0), 1u);
@@ -437,7 +452,7 @@ TEST(BiosAreaWalk, ReadsPhysicalMemoryDirectlyOffNt) {
     ASSERT_EQ(fake.physical_results.size(), 2u);
     // The record holds where the table is read: the physical address
     // itself on Windows 9x, here what the fake's direct read answered.
-    EXPECT_EQ(GetU32(&QueryEntryPoint()[8]), fake.physical_results[1]);
+    EXPECT_EQ(TableAddressField(), fake.physical_results[1]);
     EXPECT_EQ(g_bios.counts[4], 3u);
     EXPECT_EQ(ListLength(0), 1u);
 
@@ -479,6 +494,7 @@ TEST(BiosAreaRelease, UnmapsOnlyTheBiosAreaThenFreesTheCompanionOnce) {
     const std::vector<std::string> tail(fake.log.begin() + static_cast<std::ptrdiff_t>(before), fake.log.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"unmap " + Hex(fake.map_results[0]), "free"}));
     // The table mapping stays: the records still read through it.
+    ASSERT_NE(ListHead(1), nullptr);
     EXPECT_STREQ(PointerFrom<const char>(GetU32(ListHead(1) + 4)), "Maker");
 }
 

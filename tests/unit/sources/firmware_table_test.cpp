@@ -79,7 +79,8 @@ TEST(FirmwareTable, ServiceResultDecidesTheCalls) {
 
 TEST(FirmwareTable, NothingUsableMeansNoWalk) {
     // The fake writes its whole answer whenever it fits, whatever result it
-    // reports, so a walk that ignored the result would find records here.
+    // reports, and a fresh heap block already holds the answer, so a walk
+    // that ignored the result would find records here.
     const std::vector<uint8_t> table = TableForAnswer(200);
     struct Row {
         const char *what;
@@ -98,6 +99,7 @@ TEST(FirmwareTable, NothingUsableMeansNoWalk) {
         FakePlatform fake;
         FakePlatformGuard guard(fake);
         fake.SetFirmwareAnswer(table);
+        fake.heap_fill = fake.firmware;   // a block the service left alone holds a table too
         fake.firmware_present = row.present;
         fake.firmware_results = row.results;
         EXPECT_TRUE(LoadFromFirmwareTable());
