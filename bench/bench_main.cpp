@@ -275,7 +275,11 @@ void MeasureLoad(const std::vector<uint8_t> &dump, const std::string &image, uns
         }
     }
     for (int k = 0; k < 2; ++k) {
-        Line("load").Str("image", names[k]).Num("runs", runs).Num("median_ns", static_cast<double>(Median(times[k])));
+        // What the load built: the entry point (code 1) and the BIOS record (code 2).
+        SetEnv("VEXOHWIO_IMAGE", images[k]);
+        const int entry_point = QueryThroughLibrary(dll, 1, 15), bios = QueryThroughLibrary(dll, 2, 35);
+        Line("load").Str("image", names[k]).Num("runs", runs).Num("median_ns", static_cast<double>(Median(times[k])))
+            .Bool("entry_point_record", entry_point == 1).Bool("bios_record", bios == 1);
     }
     const double added = static_cast<double>(Median(times[0])) / static_cast<double>(Median(times[1])) - 1.0;
     Goal("load_added_by_decode", added, "<=", 0.20, "VMWare table vs length 0");

@@ -20,6 +20,7 @@ namespace bench {
 namespace {
 
 std::atomic<int> g_go{0};
+std::atomic<unsigned> g_ready{0};
 
 struct ThreadStart {
     void (*fn)(void *);
@@ -27,6 +28,7 @@ struct ThreadStart {
 };
 
 void WaitThenRun(const ThreadStart *start) {
+    g_ready.fetch_add(1);
     while (g_go.load(std::memory_order_acquire) == 0) {
     }
     start->fn(start->arg);
@@ -70,10 +72,13 @@ uint64_t RunThreads(unsigned n, void (*fn)(void *), void *const *args) {
     std::vector<ThreadStart> starts(n);
     std::vector<HANDLE> threads(n);
     g_go.store(0);
+    g_ready.store(0);
     for (unsigned i = 0; i < n; ++i) {
         starts[i] = {fn, args[i]};
         threads[i] = CreateThread(nullptr, 0, ThreadMain, &starts[i], 0, nullptr);
         if (!threads[i]) std::abort();
+    }
+    while (g_ready.load() < n) {  // every thread is running before the clock starts
     }
     const uint64_t t0 = NowNs();
     g_go.store(1, std::memory_order_release);
@@ -95,6 +100,18 @@ std::string ProgramFolder() {
 bool SetEnv(const char *name, const std::string &value) {
     const std::string assignment = std::string(name) + "=" + value;
     return SetEnvironmentVariableA(name, value.c_str()) && _putenv(assignment.c_str()) == 0;
+}
+
+int QueryThroughLibrary(const std::string &path, uint32_t code, uint32_t size) {
+    HMODULE h = LoadLibraryA(path.c_str());
+    if (!h) return -1;
+    typedef int(__cdecl * QueryFn)(uint32_t, const void *, uint32_t, void *, uint32_t, uint32_t *);
+    const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void *>(GetProcAddress(h, "VEXOIoControl")));
+    uint8_t out[64] = {};
+    uint32_t count = 0;
+    const int result = query && size <= sizeof out ? query(code, nullptr, 0, out, size, &count) : -1;
+    FreeLibrary(h);
+    return result;
 }
 
 uint64_t LoadFreeNs(const std::string &path) {
@@ -121,9 +138,12 @@ uint64_t RunThreads(unsigned n, void (*fn)(void *), void *const *args) {
     std::vector<ThreadStart> starts(n);
     std::vector<std::thread> threads;
     g_go.store(0);
+    g_ready.store(0);
     for (unsigned i = 0; i < n; ++i) {
         starts[i] = {fn, args[i]};
         threads.emplace_back(WaitThenRun, &starts[i]);
+    }
+    while (g_ready.load() < n) {  // every thread is running before the clock starts
     }
     const uint64_t t0 = NowNs();
     g_go.store(1, std::memory_order_release);
@@ -161,6 +181,7 @@ std::string ProgramFolder() {
 bool SetEnv(const char *name, const std::string &value) { return setenv(name, value.c_str(), 1) == 0; }
 
 uint64_t LoadFreeNs(const std::string &) { return 0; }
+int QueryThroughLibrary(const std::string &, uint32_t, uint32_t) { return -1; }
 
 #endif
 

@@ -30,5 +30,8 @@ std::string ProgramFolder();
 // of the pair in nanoseconds, or 0 when the load failed.
 bool SetEnv(const char *name, const std::string &value);
 uint64_t LoadFreeNs(const std::string &path);
+// Windows only: loads the library at path, asks VEXOIoControl for code with
+// an output of size bytes, unloads it; the query's result, or -1.
+int QueryThroughLibrary(const std::string &path, uint32_t code, uint32_t size);
 
 }  // namespace bench

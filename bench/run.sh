@@ -1,0 +1,28 @@
+#!/bin/sh
+# Builds what the benchmark needs and runs it twice in one go: the native
+# 32-bit release build (linux-x86-release) and the shipping cross build
+# (windows-x86) under Wine, which also measures LoadLibrary of QUORVIX.dll
+# through the replay companion.  Standard output is one JSON line per
+# measurement (the median of repeated runs) and one per goal; build output
+# goes to standard error.
+#
+# Usage: bench/run.sh [--quick] [--runs N]
+#   --quick   few runs, for a check that everything works (figures are rough)
+#   --runs N  base number of repetitions (default 11; small tables get more)
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+for preset in linux-x86-release windows-x86; do
+    cmake --preset "$preset" >&2
+    cmake --build --preset "$preset" --target quorvix_bench >&2
+done
+
+build/linux-x86-release/bench/quorvix_bench --fixtures "$root/fixtures" "$@"
+
+# Wine maps drive Z: to /; a prefix of the benchmark's own, and one server
+# for the run (cmake/wine-run.sh), stopped at the end.
+prefix="$root/build/windows-x86/bench/wine-prefix"
+WINEDEBUG=-all cmake/wine-run.sh "$prefix" build/windows-x86/bench/quorvix_bench.exe \
+    --fixtures "Z:$root/fixtures" "$@"
+WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
