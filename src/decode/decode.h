@@ -24,6 +24,7 @@ struct DecodeState {
     uint8_t *heads[kTypeCount];
     uint8_t *tails[kTypeCount];
     uint32_t slots[kSlotCount + 1];   // slot 0 unused
+    uint32_t slots_used;              // slots above it are all 0
     uint8_t *entry_point;             // EntryPointRecord, or null
 };
 extern DecodeState g_decode;

@@ -4,7 +4,9 @@
 // its list, copy the structure header, collect the strings into the slot
 // table, fill the fields, move the position.  What differs between types is
 // only the layout below and the few exceptions marked in it.
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "decode/decode.h"
 
@@ -110,6 +112,7 @@ void CollectStrings(const TableView &table, const StructureExtent &s) {
         const void *z = std::memchr(b + p, 0, s.end - p);
         p = static_cast<uint32_t>(static_cast<const uint8_t *>(z) - b) + 1;
     }
+    if (n > g_decode.slots_used) g_decode.slots_used = n;
 }
 
 void Append(unsigned type, uint8_t *rec) {
@@ -121,51 +124,86 @@ void Append(unsigned type, uint8_t *rec) {
     g_decode.tails[type] = rec;
 }
 
-void FillField(const TableView &table, const StructureExtent &s, const Field &f, uint8_t *rec) {
-    switch (f.kind) {
-        case Kind::kCopy:
-            for (uint8_t i = 0; i < f.size; ++i) rec[f.dst + i] = table.Field(s.pos, f.src + i);
-            break;
-        case Kind::kString:
-            PutU32(rec, f.dst, ResolveString(table.Field(s.pos, f.src)));
-            break;
-        case Kind::kBiosExtension:
-            PutU32(rec, f.dst, s.length > f.src ? table.AddressOf(s.pos + f.src) : 0);
-            break;
-        case Kind::kHandleArray: {
-            const uint32_t n = s.length < 15 ? 0 : (s.length - 15u) / 2u;
-            uint8_t *handles = AllocateBlock(n * 2u);
-            PutU32(rec, f.dst, AddressOf(handles));
-            for (uint32_t i = 0; i < n * 2u; ++i) handles[i] = table.Field(s.pos, f.src + i);
-            break;
+// The structure's bytes from its first to the end of the table.  A field
+// byte past the end of the table reads as 0, as through TableView::Field.
+struct Source {
+    const uint8_t *at;  // table.base + s.pos
+    uint32_t room;      // table.length - s.pos
+    uint8_t Byte(uint32_t off) const { return off < room ? at[off] : 0; }
+};
+
+// Field I of type Type's layout.  The layout is a constant, so each field
+// compiles to straight-line code with its offsets and size folded in.
+template <unsigned Type, size_t I>
+void FillField(const TableView &table, const StructureExtent &s, const Source &src, uint8_t *rec) {
+    constexpr Field f = kLayouts[Type].fields[I];
+    if constexpr (f.kind == Kind::kCopy) {
+        if (static_cast<uint32_t>(f.src + f.size) <= src.room) {
+            std::memcpy(rec + f.dst, src.at + f.src, f.size);
+        } else {
+            for (uint32_t i = 0; i < f.size; ++i) rec[f.dst + i] = src.Byte(f.src + i);
         }
-        case Kind::kStringArray: {
-            const uint8_t count = table.Field(s.pos, f.src);
-            uint8_t *array = AllocateBlock(count * 4u);
-            PutU32(rec, f.dst, AddressOf(array));
-            for (uint32_t i = 0; i < count; ++i) PutU32(array, i * 4u, g_decode.slots[i + 1]);
-            break;
-        }
+    } else if constexpr (f.kind == Kind::kString) {
+        PutU32(rec, f.dst, ResolveString(src.Byte(f.src)));
+    } else if constexpr (f.kind == Kind::kBiosExtension) {
+        PutU32(rec, f.dst, s.length > f.src ? table.AddressOf(s.pos + f.src) : 0);
+    } else if constexpr (f.kind == Kind::kHandleArray) {
+        const uint32_t n = s.length < 15 ? 0 : (s.length - 15u) / 2u;
+        uint8_t *handles = AllocateBlock(n * 2u);
+        PutU32(rec, f.dst, AddressOf(handles));
+        for (uint32_t i = 0; i < n * 2u; ++i) handles[i] = src.Byte(f.src + i);
+    } else {
+        static_assert(f.kind == Kind::kStringArray, "every field kind is handled");
+        const uint8_t count = src.Byte(f.src);
+        uint8_t *array = AllocateBlock(count * 4u);
+        PutU32(rec, f.dst, AddressOf(array));
+        for (uint32_t i = 0; i < count; ++i) PutU32(array, i * 4u, g_decode.slots[i + 1]);
     }
 }
+
+template <unsigned Type, size_t... I>
+void FillFields(const TableView &table, const StructureExtent &s, [[maybe_unused]] uint8_t *rec,
+                std::index_sequence<I...>) {
+    [[maybe_unused]] const Source src = {table.base + s.pos, table.length - s.pos};
+    (FillField<Type, I>(table, s, src, rec), ...);
+}
+
+// The common steps for one type; kDecoders holds one instance per type.
+template <unsigned Type>
+void DecodeAs(const TableView &table, const StructureExtent &s) {
+    constexpr Layout layout = kLayouts[Type];
+    // The record starts zeroed, so a second allocation that throws leaves
+    // a null array reference behind rather than stale heap bytes.
+    uint8_t *rec = AllocateBlock(layout.record_size);
+    std::memset(rec, 0, layout.record_size);
+    Append(Type, rec);
+    std::memcpy(rec, table.base + s.pos, 4);
+    if constexpr (layout.strings == Strings::kClearThenCollect) {
+        // Slots above slots_used are 0 already, so this empties all 255.
+        // (Clearing the whole table each time also stalls the slot reads
+        // that follow it.)
+        std::memset(g_decode.slots + 1, 0, g_decode.slots_used * sizeof g_decode.slots[0]);
+        g_decode.slots_used = 0;
+    }
+    if constexpr (layout.strings != Strings::kNone) CollectStrings(table, s);
+    FillFields<Type>(table, s, rec, std::make_index_sequence<layout.field_count>());
+}
+
+using Decoder = void (*)(const TableView &table, const StructureExtent &s);
+
+template <size_t... T>
+constexpr std::array<Decoder, kTypeCount> MakeDecoders(std::index_sequence<T...>) {
+    return {{DecodeAs<T>...}};
+}
+
+constexpr std::array<Decoder, kTypeCount> kDecoders = MakeDecoders(std::make_index_sequence<kTypeCount>());
 
 }  // namespace
 
 uint32_t RecordSize(unsigned type) { return type < kTypeCount ? kLayouts[type].record_size : 0; }
 
 void DecodeStructure(const TableView &table, const StructureExtent &s, uint32_t &pos) {
-    const Layout &layout = kLayouts[s.type];
-    // The record starts zeroed, so a second allocation that throws leaves
-    // a null array reference behind rather than stale heap bytes.
-    uint8_t *rec = AllocateBlock(layout.record_size);
-    std::memset(rec, 0, layout.record_size);
-    Append(s.type, rec);
-    for (uint32_t i = 0; i < 4; ++i) rec[i] = table.base[s.pos + i];
-    if (layout.strings == Strings::kClearThenCollect) {
-        std::memset(g_decode.slots, 0, sizeof g_decode.slots);
-    }
-    if (layout.strings != Strings::kNone) CollectStrings(table, s);
-    for (uint8_t i = 0; i < layout.field_count; ++i) FillField(table, s, layout.fields[i], rec);
+    kDecoders[s.type](table, s);
     pos = s.end;
 }
 
