@@ -86,7 +86,7 @@ ExtractedTable TableFromRawSmbiosData(const std::vector<uint8_t> &file) {
 
 std::vector<uint8_t> DumpFileFor(const std::vector<uint8_t> &table) {
     if (table.size() > 0xFFFF) throw std::runtime_error("table too long for a legacy entry point");
-    std::vector<uint8_t> f(0x20, 0);
+    std::vector<uint8_t> f(0x20 + table.size(), 0);
     std::memcpy(f.data(), "_SM_", 4);
     f[0x05] = 0x1F;  // entry point length
     f[0x06] = 3;     // SMBIOS 3.0
@@ -98,7 +98,7 @@ std::vector<uint8_t> DumpFileFor(const std::vector<uint8_t> &table) {
     f[0x1E] = 0x30;  // BCD revision 3.0; structure count at 0x1C stays 0
     f[0x15] = ChecksumByte(f, 0x10, 0x0F);
     f[0x04] = ChecksumByte(f, 0x00, 0x1F);
-    f.insert(f.end(), table.begin(), table.end());
+    if (!table.empty()) std::memcpy(f.data() + 0x20, table.data(), table.size());
     return f;
 }
 

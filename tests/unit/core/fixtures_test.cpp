@@ -402,19 +402,45 @@ std::string DmidecodeOutput(const RealFixture &f, const std::string &dmidecode,
     if (status != 0) throw std::runtime_error(command + " failed");
     return out;
 }
+
+bool SameStructures(const std::vector<DmiStructure> &a, const std::vector<DmiStructure> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].handle != b[i].handle || a[i].type != b[i].type || a[i].length != b[i].length ||
+            a[i].data != b[i].data || a[i].strings != b[i].strings) {
+            return false;
+        }
+    }
+    return true;
+}
 #endif
 
-TEST_P(RealTables, RecordsAgreeWithDmidecode) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "runs dmidecode, a Linux program: native build only";
-#else
-    const RealFixture &f = GetParam();
-    const std::string dmidecode = test::FindDmidecode();
-    ASSERT_FALSE(dmidecode.empty()) << "dmidecode is not installed (apt-get install dmidecode)";
+// The output of dmidecode 3.4 -d -u kept beside each firmware image.
+std::vector<DmiStructure> StoredDmidecode(const RealFixture &f) {
+    std::string stem = f.file;
+    stem = stem.substr(0, stem.rfind(".mem"));
+    const std::vector<uint8_t> text = test::ReadFixture("firmware/" + stem + ".dmidecode-u.txt");
+    return test::ParseDmidecodeRaw(std::string(text.begin(), text.end()));
+}
 
+TEST_P(RealTables, RecordsAgreeWithDmidecode) {
+    const RealFixture &f = GetParam();
     const ExtractedTable t = TableOf(f);
     ASSERT_TRUE(t.found) << f.name << ": no entry point";
-    const std::vector<DmiStructure> dmi = test::ParseDmidecodeRaw(DmidecodeOutput(f, dmidecode, t.bytes));
+
+    std::vector<DmiStructure> dmi;
+#if defined(_WIN32)
+    // dmidecode does not run here; the firmware images carry its output.
+    if (f.source != Source::kFlatImage) GTEST_SKIP() << "runs dmidecode, a Linux program: native build only";
+    dmi = StoredDmidecode(f);
+#else
+    const std::string dmidecode = test::FindDmidecode();
+    ASSERT_FALSE(dmidecode.empty()) << "dmidecode is not installed (apt-get install dmidecode)";
+    dmi = test::ParseDmidecodeRaw(DmidecodeOutput(f, dmidecode, t.bytes));
+    // The stored output that the Windows build compares with is what
+    // dmidecode says today.
+    if (f.source == Source::kFlatImage) EXPECT_TRUE(SameStructures(dmi, StoredDmidecode(f)));
+#endif
     ASSERT_FALSE(dmi.empty());
 
     // The table we decode is the one dmidecode read: same structures, same order.
@@ -450,11 +476,99 @@ TEST_P(RealTables, RecordsAgreeWithDmidecode) {
     for (const std::string &d : listed) {
         if (!found.count(d)) ADD_FAILURE() << "listed difference did not occur: " << d;
     }
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealTables, ::testing::ValuesIn(kFixtures),
                          [](const ::testing::TestParamInfo<RealFixture> &p) { return std::string(p.param.name); });
+
+// ---- VMWare.bin: the large table --------------------------------------------
+
+// The string that number n of a raw structure names, read off the table.
+std::string RawString(const std::vector<uint8_t> &table, const test::RawStructure &s, uint8_t n) {
+    const uint32_t p = s.offset + s.length;
+    const char *at = reinterpret_cast<const char *>(&table[p]);
+    for (uint8_t i = 1; i < n && *at; ++i) at += std::strlen(at) + 1;
+    return at;
+}
+
+std::vector<test::RawStructure> RawOfType(const std::vector<test::RawStructure> &raw, uint8_t type) {
+    std::vector<test::RawStructure> out;
+    for (const test::RawStructure &s : raw) {
+        if (s.type == type) out.push_back(s);
+    }
+    return out;
+}
+
+class VmwareTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDecodeState();
+        table_ = test::TableFromDump(test::ReadFixture("public/u-root/VMWare.bin")).bytes;
+        raw_ = test::ListStructures(table_);
+        ASSERT_EQ(raw_.size(), 620u);
+        ASSERT_TRUE(WalkStructureTable(table_.data(), static_cast<uint32_t>(table_.size())));
+    }
+    void TearDown() override { ResetDecodeState(); }
+
+    std::vector<uint8_t> table_;
+    std::vector<test::RawStructure> raw_;
+};
+
+// 128 processors and 256 caches, each list in table order and ending in a
+// null link.
+TEST_F(VmwareTable, ProcessorAndCacheListsHoldEveryStructureInOrder) {
+    for (uint8_t type : {uint8_t{4}, uint8_t{7}}) {
+        const std::vector<test::RawStructure> expected = RawOfType(raw_, type);
+        const std::vector<const uint8_t *> records = RecordsOf(type);
+        ASSERT_EQ(records.size(), type == 4 ? 128u : 256u);
+        ASSERT_EQ(records.size(), expected.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            ASSERT_EQ(GetU16(records[i] + 2), expected[i].handle) << "type " << int{type} << " record " << i;
+        }
+    }
+}
+
+// Code 6 with a second buffer named in Link: the first processor in the
+// output buffer (the caller's Link kept), the second, its own link included,
+// in the second buffer; that link leads to the third processor.
+TEST_F(VmwareTable, ProcessorQueryDeliversTheFirstTwoAndTheLinkToTheThird) {
+    const std::vector<test::RawStructure> cpus = RawOfType(raw_, 4);
+    ProcessorRecord first, second;
+    std::memset(&first, 0xCC, sizeof first);
+    std::memset(&second, 0xCC, sizeof second);
+    first.Link = &second;
+    uint32_t count = 0;
+    ASSERT_EQ(1, VEXOIoControl(VEXO_QUERY_PROCESSOR, nullptr, 0, &first, sizeof first, &count));
+    EXPECT_EQ(count, sizeof(ProcessorRecord));
+
+    EXPECT_EQ(first.Link, &second);
+    EXPECT_EQ(0, std::memcmp(&first, ListHead(4), offsetof(ProcessorRecord, Link)));
+    EXPECT_EQ(0, std::memcmp(&second, RecordLink(4, ListHead(4)), sizeof second));
+
+    const ProcessorRecord *records[] = {&first, &second};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE("processor " + std::to_string(i + 1));
+        const ProcessorRecord &r = *records[i];
+        const test::RawStructure &s = cpus[i];
+        EXPECT_EQ(r.Type, 4);
+        EXPECT_EQ(r.Handle, s.handle);
+        ASSERT_NE(r.SocketDesignation, nullptr);
+        ASSERT_NE(r.ProcessorManufacturer, nullptr);
+        ASSERT_NE(r.ProcessorVersion, nullptr);
+        EXPECT_EQ(std::string(r.SocketDesignation), RawString(table_, s, table_[s.offset + 0x04]));
+        EXPECT_EQ(std::string(r.ProcessorManufacturer), RawString(table_, s, table_[s.offset + 0x07]));
+        EXPECT_EQ(std::string(r.ProcessorVersion), RawString(table_, s, table_[s.offset + 0x10]));
+        EXPECT_EQ(0, std::memcmp(r.ProcessorId, &table_[s.offset + 0x08], 8));
+    }
+    EXPECT_STREQ(second.SocketDesignation, "CPU #001");
+
+    const ProcessorRecord *third = second.Link;
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(reinterpret_cast<const uint8_t *>(third), RecordsOf(4)[2]);
+    EXPECT_EQ(third->Handle, cpus[2].handle);
+    ASSERT_NE(third->SocketDesignation, nullptr);
+    EXPECT_STREQ(third->SocketDesignation, "CPU #002");
+}
 
 }  // namespace
 }  // namespace quorvix
