@@ -104,10 +104,11 @@ TEST(Mappings, UnmapEndsOnlyWhatMapReturned) {
 
 // A RawSMBIOSData answer: version bytes, Length, then the table.
 std::vector<uint8_t> Answer(uint8_t major, uint8_t minor, uint32_t length, const std::vector<uint8_t> &table) {
-    std::vector<uint8_t> a = {0, major, minor, 0,
-                              static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                              static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
-    a.insert(a.end(), table.begin(), table.end());
+    std::vector<uint8_t> a(8 + table.size(), 0);
+    a[1] = major;
+    a[2] = minor;
+    for (size_t i = 0; i < 4; ++i) a[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+    if (!table.empty()) std::memcpy(&a[8], table.data(), table.size());
     return a;
 }
 

@@ -1,0 +1,547 @@
+// End-to-end tests under Wine: real host processes load the shipped
+// QUORVIX.dll and VEXOHWIO.DLL (copied into a folder per test) through the
+// real loader, and what they are given is compared with what the decoding
+// core, linked in here, makes of the same table.  Message boxes are read from
+// Wine's relay trace of user32.MessageBoxA on the host's standard error.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "canonical.h"
+#include "decode/decode.h"
+#include "served_memory.h"
+#include "support/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace quorvix::e2e {
+namespace {
+
+// ---- paths --------------------------------------------------------------
+
+fs::path FromUnix(const std::string &unix_path) { return fs::path("Z:" + unix_path).make_preferred(); }
+
+const fs::path kShipped = FromUnix(E2E_SHIPPED_DIR);
+const fs::path kHost = FromUnix(E2E_HOST);
+const fs::path kIncomplete = FromUnix(E2E_INCOMPLETE_COMPANION);
+const fs::path kWorkRoot = FromUnix(E2E_WORK_DIR);
+const fs::path kUnpacked = FromUnix(E2E_UNPACKED_DIR);
+
+// Executable names: Wine reports a version per executable name.
+const char kHost61[] = "host61.exe";   // Windows 7: the BIOS-area source
+const char kHost62[] = "host62.exe";   // Windows 8: the firmware-table source
+
+void SetRegistryString(const wchar_t *key, const wchar_t *name, const wchar_t *value) {
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr), ERROR_SUCCESS);
+    const auto bytes = static_cast<DWORD>((std::wcslen(value) + 1) * sizeof(wchar_t));
+    EXPECT_EQ(RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(value), bytes), ERROR_SUCCESS);
+    RegCloseKey(k);
+}
+
+// ---- running a host -----------------------------------------------------
+
+struct HostRun {
+    DWORD exit_code = 0;
+    std::string out;
+    std::vector<std::pair<std::string, std::string>> boxes;   // (text, caption) shown
+
+    bool Has(const std::string &line) const { return ("\n" + out).find("\n" + line + "\n") != std::string::npos; }
+    // The record lines: "records ..." and "type ...".
+    std::string Records() const {
+        std::istringstream in(out);
+        std::string line, text;
+        while (std::getline(in, line))
+            if (line.rfind("records ", 0) == 0 || line.rfind("type ", 0) == 0) text += line + "\n";
+        return text;
+    }
+    std::string Value(const std::string &key) const {
+        std::istringstream in(out);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
+        return "(missing)";
+    }
+};
+
+// A text file with its line ends as "\n" (the host writes "\r\n").
+std::string ReadText(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string text = s.str();
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+std::string Upper(std::string s) {
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Runs exe with args in cwd; env entries replace (or, with an empty value,
+// remove) variables of this process's environment.  VEXOHWIO_* variables
+// are never inherited.
+HostRun RunHost(const fs::path &exe, const std::vector<std::string> &args, const fs::path &cwd,
+            std::map<std::string, std::string> env, const fs::path &work) {
+    env["WINEDEBUG"] = "-all,+relay";
+    std::map<std::string, std::string> block;
+    if (char *all = GetEnvironmentStringsA()) {
+        for (const char *p = all; *p; p += std::strlen(p) + 1) {
+            const std::string entry = p;
+            const size_t eq = entry.find('=', 1);
+            if (eq == std::string::npos) continue;
+            const std::string key = entry.substr(0, eq);
+            if (Upper(key).rfind("VEXOHWIO_", 0) == 0) continue;
+            block[key] = entry.substr(eq + 1);
+        }
+        FreeEnvironmentStringsA(all);
+    }
+    for (const auto &kv : env) {
+        for (auto it = block.begin(); it != block.end();)
+            it = Upper(it->first) == Upper(kv.first) ? block.erase(it) : std::next(it);
+        if (!kv.second.empty()) block[kv.first] = kv.second;
+    }
+    std::string env_block;
+    for (const auto &kv : block) env_block += kv.first + "=" + kv.second + '\0';
+    env_block += '\0';
+
+    // Wine's trace of the host goes to the Unix stderr it inherits from this
+    // process, which e2e-run.sh has put into a file: read what it adds.
+    const char *trace_file = std::getenv("QUORVIX_E2E_TRACE");
+    if (!trace_file) ADD_FAILURE() << "QUORVIX_E2E_TRACE is not set: run the driver through e2e-run.sh";
+    const fs::path trace_path = trace_file ? FromUnix(trace_file) : fs::path();
+    std::error_code ec;
+    const uintmax_t trace_from = trace_file ? fs::file_size(trace_path, ec) : 0;
+    const fs::path out_path = work / "host.out", err_path = work / "host.err";
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE out = CreateFileW(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = CreateFileW(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = err;
+    std::string command = "\"" + exe.string() + "\"";
+    for (const std::string &a : args) command += " \"" + a + "\"";
+    PROCESS_INFORMATION pi = {};
+    HostRun run;
+    const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, &env_block[0],
+                                        cwd.string().c_str(), &si, &pi);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) {
+        ADD_FAILURE() << "cannot start " << command << ": error " << GetLastError();
+        return run;
+    }
+    if (WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 99);
+        ADD_FAILURE() << command << " did not finish";
+    }
+    GetExitCodeProcess(pi.hProcess, &run.exit_code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    run.out = ReadText(out_path);
+    std::string trace;
+    if (trace_file) {
+        std::ifstream in(trace_path, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(ec ? 0 : trace_from));
+        std::stringstream s;
+        s << in.rdbuf();
+        trace = s.str();
+    }
+    static const std::regex box(R"re(Call user32\.MessageBoxA\(00000000,[0-9a-fA-F]+ "([^"]*)",[0-9a-fA-F]+ "([^"]*)",00000000\))re");
+    for (std::sregex_iterator it(trace.begin(), trace.end(), box), end; it != end; ++it)
+        run.boxes.emplace_back((*it)[1].str(), (*it)[2].str());
+    return run;
+}
+
+using Boxes = std::vector<std::pair<std::string, std::string>>;
+
+// ---- what the core makes of a table --------------------------------------
+
+std::string CoreRecords(const std::vector<uint8_t> &table) {
+    ResetDecodeState();
+    std::vector<uint8_t> copy = table;
+    copy.push_back(0);   // a valid address also for an empty table
+    WalkStructureTable(copy.data(), static_cast<uint32_t>(table.size()));
+    std::string text;
+    for (unsigned type = 0; type < kTypes; ++type) {
+        const List list = FollowLinks(type, ListHead(type));
+        text += "records " + std::to_string(type) + " " + std::to_string(list.size()) + "\n" + DescribeList(type, list);
+    }
+    ResetDecodeState();
+    return text;
+}
+
+uint32_t U16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t *p) { return U16(p) | (U16(p + 2) << 16); }
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t n) {
+    if (from > v.size() || n > v.size() - from) throw std::runtime_error("slice outside the file");
+    return std::vector<uint8_t>(v.data() + from, v.data() + from + n);
+}
+
+// The legacy entry point and the table of an image, as the library should
+// find them.  For a dump, the entry point as the replay companion presents
+// it: table address kServedTableBase, checksum made right.
+struct Captured {
+    bool anchor = false;
+    std::vector<uint8_t> entry;   // 15 bytes
+    std::vector<uint8_t> table;
+};
+
+Captured Capture(const std::vector<uint8_t> &file) {
+    Captured c;
+    if (file.size() >= 0x20 && std::memcmp(file.data(), "_SM_", 4) == 0) {
+        c.anchor = true;
+        c.entry = Slice(file, 0x10, 15);
+        c.table = Slice(file, 0x20, U16(&c.entry[6]));
+        c.entry[8] = static_cast<uint8_t>(vexohwio::kServedTableBase);
+        c.entry[9] = static_cast<uint8_t>(vexohwio::kServedTableBase >> 8);
+        c.entry[10] = static_cast<uint8_t>(vexohwio::kServedTableBase >> 16);
+        c.entry[11] = static_cast<uint8_t>(vexohwio::kServedTableBase >> 24);
+        uint8_t sum = 0;
+        c.entry[5] = 0;
+        for (uint8_t b : c.entry) sum = static_cast<uint8_t>(sum + b);
+        c.entry[5] = static_cast<uint8_t>(0x100 - sum);
+        return c;
+    }
+    if (file.size() < 0x100000 || std::memcmp(file.data(), "_SM3_", 5) == 0) return c;
+    for (uint32_t off = 0; off < 0xFFFF; off += 16) {
+        if (std::memcmp(&file[0xF0000 + off], "_DMI_", 5) != 0) continue;
+        c.anchor = true;
+        c.entry = Slice(file, 0xF0000 + off, 15);
+        c.table = Slice(file, U32(&c.entry[8]), U16(&c.entry[6]));
+        break;
+    }
+    return c;
+}
+
+// What this process gets from the firmware-table service: the table inside
+// the answer, and the answer's SMBIOS version.
+struct ServiceTable {
+    std::vector<uint8_t> answer;
+    std::vector<uint8_t> table;
+};
+
+ServiceTable FromService() {
+    ServiceTable s;
+    typedef UINT(WINAPI * Fn)(DWORD, DWORD, PVOID, DWORD);
+    const auto fn = reinterpret_cast<Fn>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemFirmwareTable")));
+    if (!fn) throw std::runtime_error("no GetSystemFirmwareTable");
+    const UINT size = fn(0x52534D42, 0, nullptr, 0);
+    s.answer.resize(size);
+    const UINT written = fn(0x52534D42, 0, s.answer.data(), size);
+    if (written < 8 || written > size) throw std::runtime_error("the firmware-table service answered nothing");
+    s.table = Slice(s.answer, 8, std::min<uint32_t>(U32(&s.answer[4]), written - 8));
+    return s;
+}
+
+uint32_t CountStructures(const std::vector<uint8_t> &table) {
+    TableView view;
+    view.base = table.data();
+    view.length = static_cast<uint32_t>(table.size());
+    uint32_t n = 0;
+    StructureExtent s;
+    for (uint32_t pos = 0; pos < view.length && NextStructure(view, pos, &s); pos = s.end) ++n;
+    return n;
+}
+
+// ---- a folder per test ---------------------------------------------------
+
+class E2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        work_ = kWorkRoot / name;
+        std::error_code ec;
+        fs::remove_all(work_, ec);
+        fs::create_directories(work_);
+        SetRegistryString(L"Software\\Wine\\AppDefaults\\host62.exe", L"Version", L"win8");
+        SetRegistryString(L"Software\\Wine\\AppDefaults\\host61.exe", L"Version", L"win7");
+        SetRegistryString(L"Software\\Wine\\Debug", L"RelayInclude", L"user32.MessageBoxA");
+    }
+
+    fs::path Dir(const std::string &name) {
+        const fs::path d = work_ / name;
+        fs::create_directories(d);
+        return d;
+    }
+    static void Copy(const fs::path &from, const fs::path &to) {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    }
+    // host exe (under the given name) and QUORVIX.dll in dir.
+    static fs::path PlaceHost(const fs::path &dir, const char *exe) {
+        Copy(kHost, dir / exe);
+        return dir / exe;
+    }
+    static void PlaceLibrary(const fs::path &dir) { Copy(kShipped / "QUORVIX.dll", dir / "QUORVIX.dll"); }
+    static void PlaceCompanion(const fs::path &dir, const char *flavour) {
+        Copy(kShipped / "companion" / flavour / "VEXOHWIO.DLL", dir / "VEXOHWIO.DLL");
+    }
+    fs::path Log() const { return work_ / "companion.log"; }
+    std::vector<std::string> LogLines() const {
+        std::istringstream in(ReadText(Log()));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+
+    // host61 with QUORVIX.dll and the replay companion in one folder, serving image.
+    HostRun Replay(const fs::path &image, std::vector<std::string> extra = {}) {
+        const fs::path app = Dir("app");
+        const fs::path exe = PlaceHost(app, kHost61);
+        PlaceLibrary(app);
+        PlaceCompanion(app, "replay");
+        std::vector<std::string> args = {(app / "QUORVIX.dll").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunHost(exe, args, app, {{"VEXOHWIO_IMAGE", image.string()}, {"VEXOHWIO_LOG", Log().string()}}, work_);
+    }
+
+    fs::path work_;
+};
+
+// ---- the BIOS-area source through the replay companion -------------------
+
+struct ImageCase {
+    const char *name;
+    const char *fixture;   // relative to the fixtures, or an unpacked firmware image
+    bool unpacked;
+};
+
+void PrintTo(const ImageCase &c, std::ostream *os) { *os << c.name; }
+
+class ReplayImage : public E2E, public ::testing::WithParamInterface<ImageCase> {};
+
+// Every fixture with a "_DMI_" anchor: the entry point, the table bytes at
+// its address and every record equal what the core makes of the same table;
+// at unload the companion has seen one unmap, of the BIOS-area mapping, and
+// is gone.
+TEST_P(ReplayImage, RecordsEqualTheCoreDecodeOfTheSameTable) {
+    const ImageCase &c = GetParam();
+    const fs::path image = c.unpacked ? kUnpacked / c.fixture : fs::path(test::FixturePath(c.fixture)).make_preferred();
+    const Captured want = Capture(test::ReadFile(image.string()));
+    ASSERT_TRUE(want.anchor);
+
+    const HostRun run = Replay(image);
+    ASSERT_TRUE(run.Has("load ok")) << run.out;
+    EXPECT_TRUE(run.Has("version 6.1"));
+    EXPECT_TRUE(run.Has("companion loaded"));
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_TRUE(run.Has("code1 1"));
+    EXPECT_EQ(run.Value("entry"), DescribeEntryPoint(want.entry.data()));
+    EXPECT_EQ(run.Value("table"), Hex(want.table.data(), want.table.size()));
+    EXPECT_EQ(run.Records(), CoreRecords(want.table));
+    if (!run.Has("records 4 0")) {
+        EXPECT_TRUE(run.Has("code6-plain same")) << "code 6 without a second buffer";
+    }
+    EXPECT_TRUE(run.Has("freed companion absent")) << "the companion was not released";
+
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.front(), "load ok " + image.string());
+    EXPECT_EQ(log.back(), "unload");
+    const std::regex bios_map(R"(map 0x000F0000 0x0000FFFE -> (0x[0-9A-F]{8}))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(log[1], m, bios_map)) << log[1];
+    const std::string bios_area = m[1];
+    EXPECT_NE(bios_area, "0x00000000");
+    std::vector<std::string> unmaps;
+    for (const std::string &l : log)
+        if (l.rfind("unmap ", 0) == 0) unmaps.push_back(l);
+    EXPECT_EQ(unmaps, std::vector<std::string>{"unmap " + bios_area});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, ReplayImage,
+    ::testing::Values(ImageCase{"table_inside_bios_area", "seabios-pc-plain.mem", true},
+                      ImageCase{"table_in_high_memory", "seabios-pc-full.mem", true},
+                      ImageCase{"eight_processors_high", "seabios-q35-smp8.mem", true},
+                      ImageCase{"dump_vmware", "public/u-root/VMWare.bin", false},
+                      ImageCase{"dump_asus", "public/u-root/Asus-UX307LA.bin", false},
+                      ImageCase{"dump_gigabyte", "public/u-root/Gigabyte-GA-MA74GMT-S2.bin", false},
+                      ImageCase{"dump_thinkpad_w510", "public/u-root/Lenovo-ThinkPad-W510.bin", false},
+                      ImageCase{"dump_supermicro", "public/u-root/SuperMicro-X9DBL.bin", false},
+                      ImageCase{"dump_satellite", "public/u-root/satellite_pro_l70_testdata.bin", false},
+                      ImageCase{"dump_jcreekmore", "public/jcreekmore-dmidecode/dmidecode.bin", false}),
+    [](const ::testing::TestParamInfo<ImageCase> &i) { return std::string(i.param.name); });
+
+class NoAnchor : public E2E, public ::testing::WithParamInterface<ImageCase> {};
+
+// No "_DMI_" in the BIOS area: one message, the load succeeds, every query
+// answers 0.
+TEST_P(NoAnchor, MessageAndEveryQueryAnswersZero) {
+    const ImageCase &c = GetParam();
+    const fs::path image = c.unpacked ? kUnpacked / c.fixture : fs::path(test::FixturePath(c.fixture)).make_preferred();
+    const HostRun run = Replay(image);
+    ASSERT_TRUE(run.Has("load ok")) << run.out;
+    EXPECT_EQ(run.boxes, (Boxes{{"Can't find DMI Entry Point", "QUORVIX.DLL"}}));
+    EXPECT_TRUE(run.Has("code1 0"));
+    EXPECT_EQ(run.Records(), CoreRecords({}));
+    EXPECT_TRUE(run.Has("freed companion absent"));
+}
+
+INSTANTIATE_TEST_SUITE_P(E2E, NoAnchor,
+                         ::testing::Values(ImageCase{"ovmf_image", "ovmf-q35.mem", true},
+                                           ImageCase{"smbios3_only_dump", "public/u-root/Lenovo-ThinkPad-T480.bin", false}),
+                         [](const ::testing::TestParamInfo<ImageCase> &i) { return std::string(i.param.name); });
+
+// ---- the system companion and the firmware-table source ------------------
+
+// A 6.1 host through the system companion gets the service's table with a
+// legacy entry point that describes it.
+TEST_F(E2E, SystemCompanionServesTheFirmwareTable) {
+    const ServiceTable service = FromService();
+    const fs::path app = Dir("app");
+    const fs::path exe = PlaceHost(app, kHost61);
+    PlaceLibrary(app);
+    PlaceCompanion(app, "system");
+    const HostRun run = RunHost(exe, {(app / "QUORVIX.dll").string()}, app, {}, work_);
+    ASSERT_TRUE(run.Has("load ok")) << run.out;
+    EXPECT_TRUE(run.Has("version 6.1"));
+    EXPECT_TRUE(run.boxes.empty());
+    ASSERT_TRUE(run.Has("code1 1")) << run.out;
+
+    ASSERT_LE(service.table.size(), vexohwio::kLegacyTableLimit) << "Wine's table is expected to be small";
+    std::vector<uint8_t> entry = {'_', 'D', 'M', 'I', '_', 0, static_cast<uint8_t>(service.table.size()),
+                                  static_cast<uint8_t>(service.table.size() >> 8), 0, 0, 0, 0,
+                                  static_cast<uint8_t>(CountStructures(service.table)),
+                                  static_cast<uint8_t>(CountStructures(service.table) >> 8),
+                                  static_cast<uint8_t>((service.answer[1] << 4) | (service.answer[2] & 0x0F))};
+    // The checksum is right for the physical address the companion chose.
+    const uint32_t physical = vexohwio::kServedTableBase;
+    for (int i = 0; i < 4; ++i) entry[8 + static_cast<size_t>(i)] = static_cast<uint8_t>(physical >> (8 * i));
+    uint8_t sum = 0;
+    for (uint8_t b : entry) sum = static_cast<uint8_t>(sum + b);
+    entry[5] = static_cast<uint8_t>(0x100 - sum);
+    EXPECT_EQ(run.Value("entry"), DescribeEntryPoint(entry.data()));
+    EXPECT_EQ(run.Value("table"), Hex(service.table.data(), service.table.size()));
+    EXPECT_EQ(run.Records(), CoreRecords(service.table));
+    EXPECT_TRUE(run.Has("freed companion absent"));
+}
+
+// A 6.2 host gets the firmware-table source: the records of the table this
+// test gets from the service, no entry point, and no companion (a logging
+// replay companion beside the DLL logs nothing).
+void ExpectFirmwareTableSource(const HostRun &run, const fs::path &log) {
+    ASSERT_TRUE(run.Has("load ok")) << run.out;
+    EXPECT_TRUE(run.Has("version 6.2"));
+    EXPECT_TRUE(run.Has("companion absent"));
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_TRUE(run.Has("code1 0"));
+    EXPECT_EQ(run.Records(), CoreRecords(FromService().table));
+    EXPECT_FALSE(fs::exists(log)) << ReadText(log);
+}
+
+TEST_F(E2E, Version62HostGetsTheFirmwareTableSource) {
+    const fs::path app = Dir("app");
+    const fs::path exe = PlaceHost(app, kHost62);
+    PlaceLibrary(app);
+    PlaceCompanion(app, "replay");
+    const fs::path image = kUnpacked / "seabios-pc-plain.mem";
+    const HostRun run = RunHost(exe, {(app / "QUORVIX.dll").string()}, app,
+                            {{"VEXOHWIO_IMAGE", image.string()}, {"VEXOHWIO_LOG", Log().string()}}, work_);
+    ExpectFirmwareTableSource(run, Log());
+    EXPECT_NE(run.Records(), CoreRecords({})) << "Wine's table has records";
+}
+
+// The same with a richer table: run inside a private mount namespace where
+// /sys/class/dmi/id holds our own files (rich-dmi.sh sets that up).
+TEST_F(E2E, Version62HostWithARicherFirmwareTable) {
+    const char *state = std::getenv("QUORVIX_E2E_DMI");
+    if (!state || std::strcmp(state, "mounted") != 0)
+        GTEST_SKIP() << "no private /sys/class/dmi/id: " << (state ? state : "not run through rich-dmi.sh");
+    const fs::path app = Dir("app");
+    const fs::path exe = PlaceHost(app, kHost62);
+    PlaceLibrary(app);
+    PlaceCompanion(app, "replay");
+    const HostRun run = RunHost(exe, {(app / "QUORVIX.dll").string()}, app, {{"VEXOHWIO_LOG", Log().string()}}, work_);
+    ExpectFirmwareTableSource(run, Log());
+    EXPECT_NE(run.Records().find("\"Quorvix Test BIOS Works\""), std::string::npos) << run.Records();
+    EXPECT_NE(run.Records().find("\"Bench Model 9\""), std::string::npos);
+}
+
+// ---- where the companion is looked for ---------------------------------
+
+// Planted in the current directory and in a PATH folder, the companion is
+// not loaded: the load fails with "Can't Load VEXOHWIO.DLL", and the planted
+// replay companion never logs its load.
+TEST_F(E2E, CompanionInCurrentDirectoryOrPathIsNotLoaded) {
+    const fs::path app = Dir("app"), cwd = Dir("cwd"), on_path = Dir("on-path");
+    const fs::path exe = PlaceHost(app, kHost61);
+    PlaceLibrary(app);
+    PlaceCompanion(cwd, "replay");
+    PlaceCompanion(on_path, "replay");
+    const char *path = std::getenv("PATH");
+    const HostRun run = RunHost(exe, {(app / "QUORVIX.dll").string()}, cwd,
+                            {{"VEXOHWIO_LOG", Log().string()},
+                             {"VEXOHWIO_IMAGE", (kUnpacked / "seabios-pc-plain.mem").string()},
+                             {"PATH", on_path.string() + ";" + (path ? path : "")}},
+                            work_);
+    EXPECT_TRUE(run.Has("load failed 1114")) << run.out;
+    EXPECT_EQ(run.boxes, (Boxes{{"Can't Load VEXOHWIO.DLL", "QUORVIX.DLL"}}));
+    EXPECT_TRUE(run.Has("companion absent"));
+    EXPECT_FALSE(fs::exists(Log())) << ReadText(Log());
+}
+
+// The host executable's folder, and the folder of QUORVIX.dll, are each searched.
+TEST_F(E2E, CompanionIsFoundInTheHostFolderAndInTheLibraryFolder) {
+    for (const bool beside_host : {true, false}) {
+        SCOPED_TRACE(beside_host ? "beside the host" : "beside QUORVIX.dll");
+        const fs::path app = Dir(beside_host ? "a/app" : "b/app"), lib = Dir(beside_host ? "a/lib" : "b/lib");
+        const fs::path exe = PlaceHost(app, kHost61);
+        PlaceLibrary(lib);
+        PlaceCompanion(beside_host ? app : lib, "replay");
+        const fs::path log = work_ / (beside_host ? "a.log" : "b.log");
+        const fs::path image = kUnpacked / "seabios-pc-plain.mem";
+        const HostRun run = RunHost(exe, {(lib / "QUORVIX.dll").string()}, work_,
+                                {{"VEXOHWIO_IMAGE", image.string()}, {"VEXOHWIO_LOG", log.string()}}, work_);
+        EXPECT_TRUE(run.Has("load ok")) << run.out;
+        EXPECT_TRUE(run.Has("code1 1"));
+        EXPECT_EQ(ReadText(log).rfind("load ok ", 0), 0u) << ReadText(log);
+    }
+}
+
+// ---- failed loads ------------------------------------------------------
+
+TEST_F(E2E, CompanionLackingAnExportMakesTheLoadFail) {
+    const fs::path app = Dir("app");
+    const fs::path exe = PlaceHost(app, kHost61);
+    PlaceLibrary(app);
+    Copy(kIncomplete, app / "VEXOHWIO.DLL");
+    const HostRun run = RunHost(exe, {(app / "QUORVIX.dll").string()}, app, {}, work_);
+    EXPECT_TRUE(run.Has("load failed 1114")) << run.out;
+    EXPECT_EQ(run.boxes, (Boxes{{"VEXOHWIO.DLL is Incorrect", "QUORVIX.DLL"}}));
+    EXPECT_TRUE(run.Has("companion absent")) << "the incomplete companion was not released";
+}
+
+// ---- many threads ------------------------------------------------------
+
+// 8 threads, a million queries of every code, each answer byte for byte
+// what the core makes of the table the DLL read (the 128-processor dump).
+TEST_F(E2E, EightThreadsQueryEveryCodeAMillionTimes) {
+    const fs::path image = fs::path(test::FixturePath("public/u-root/VMWare.bin")).make_preferred();
+    const Captured want = Capture(test::ReadFile(image.string()));
+    const HostRun run = Replay(image, {"--threads", "8", "1000000", Hex(want.entry.data(), want.entry.size())});
+    ASSERT_TRUE(run.Has("load ok")) << run.out;
+    EXPECT_EQ(run.Value("threads"), "8 calls 1000000 mismatches 0");
+}
+
+}  // namespace
+}  // namespace quorvix::e2e

@@ -1,0 +1,222 @@
+// An ordinary host of QUORVIX.dll for the end-to-end tests: loads the DLL
+// given on the command line, prints what it delivers in the text form of
+// canonical.h, and unloads it.  With --threads N CALLS EP it also lets N
+// threads make CALLS queries in all, every code, and checks each answer
+// byte for byte against what the decoding core, linked in here, makes of
+// the very table the DLL read (EP: the expected entry-point record in hex).
+//
+// Output, one item a line:
+//   load ok | load failed <GetLastError>
+//   companion loaded|absent          VEXOHWIO.DLL in the process after the load
+//   version <major>.<minor>          what GetVersionExA tells this host
+//   code1 <result>  [entry <hex>]  [table <hex of the table at its address>]
+//   records <type> <count>, then the records
+//   code6-plain same|differs         code 6 without a second buffer
+//   threads <n> calls <calls> mismatches <m> [first <what>]
+//   freed companion loaded|absent    after FreeLibrary
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "canonical.h"
+#include "decode/decode.h"
+#include "quorvix.h"
+
+namespace {
+
+using quorvix::e2e::List;
+typedef int(__cdecl *IoControlFn)(uint32_t, const void *, uint32_t, void *, uint32_t, uint32_t *);
+
+IoControlFn g_query = nullptr;
+
+const char *CompanionState() { return GetModuleHandleA("VEXOHWIO.DLL") ? "loaded" : "absent"; }
+
+// The DLL's records: a copy of the head from the query, then the DLL's own
+// records through the links.  The copies live in `storage`.
+struct DllLists {
+    std::vector<std::vector<uint8_t>> storage;
+    List lists[quorvix::e2e::kTypes];
+};
+
+void PutLink(uint8_t *rec, unsigned type, const void *p) {
+    const auto v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+    std::memcpy(rec + quorvix::e2e::LinkAt(type), &v, 4);
+}
+
+void ReadLists(DllLists *out) {
+    out->storage.reserve(2 * quorvix::e2e::kTypes);
+    for (unsigned type = 0; type < quorvix::e2e::kTypes; ++type) {
+        const uint32_t size = quorvix::e2e::RecordBytes(type);
+        out->storage.emplace_back(size, 0);
+        std::vector<uint8_t> &head = out->storage.back();
+        uint32_t got = 0;
+        if (type != 4) {
+            if (g_query(type + 2, nullptr, 0, head.data(), size, &got))
+                out->lists[type] = quorvix::e2e::FollowLinks(type, head.data());
+            continue;
+        }
+        // Processors: the second-buffer protocol hands over the second
+        // record, whose link leads on into the DLL.
+        out->storage.emplace_back(size, 0xEE);
+        std::vector<uint8_t> &second = out->storage.back();
+        PutLink(head.data(), type, second.data());
+        if (!g_query(6, nullptr, 0, head.data(), size, &got)) continue;
+        if (second[0] == 4) {
+            out->lists[type] = quorvix::e2e::FollowLinks(type, second.data());
+            out->lists[type].insert(out->lists[type].begin(), head.data());
+        } else {
+            PutLink(head.data(), type, nullptr);   // no second record: the list ends here
+            out->lists[type] = List{head.data()};
+        }
+        std::vector<uint8_t> plain(size, 0);
+        g_query(6, nullptr, 0, plain.data(), size, &got);
+        PutLink(plain.data(), type, out->lists[type].size() > 1 ? second.data() : nullptr);
+        std::printf("code6-plain %s\n", plain == head ? "same" : "differs");
+    }
+}
+
+std::vector<uint8_t> FromHex(const char *hex) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) out.push_back(static_cast<uint8_t>(std::strtoul(std::string(hex + i, 2).c_str(), nullptr, 16)));
+    return out;
+}
+
+// What each code must answer: the core's record with the DLL's own link and
+// array addresses.  Empty: the code must fail.
+struct Expected {
+    std::vector<uint8_t> answer[18];
+    std::vector<uint8_t> second_processor;
+};
+
+bool BuildExpected(const DllLists &dll, const std::vector<uint8_t> &entry, Expected *e) {
+    e->answer[1] = entry;
+    for (unsigned type = 0; type < quorvix::e2e::kTypes; ++type) {
+        const List core = quorvix::e2e::FollowLinks(type, quorvix::ListHead(type));
+        if (quorvix::e2e::DescribeList(type, core) != quorvix::e2e::DescribeList(type, dll.lists[type])) {
+            std::printf("threads lists-differ type %u\n", type);
+            return false;
+        }
+        if (core.empty()) continue;
+        e->answer[type + 2] = quorvix::e2e::WithAddressesOf(type, core[0], dll.lists[type][0]);
+        if (type == 4 && core.size() > 1)
+            e->second_processor = quorvix::e2e::WithAddressesOf(type, core[1], dll.lists[type][1]);
+    }
+    return true;
+}
+
+void RunThreads(unsigned threads, uint32_t calls, const Expected &e) {
+    std::atomic<uint32_t> mismatches{0};
+    std::mutex first_lock;
+    std::string first;
+    auto fail = [&](const std::string &what) {
+        if (mismatches.fetch_add(1) == 0) {
+            std::lock_guard<std::mutex> hold(first_lock);
+            first = what;
+        }
+    };
+    auto worker = [&](unsigned id) {
+        uint8_t out[64];
+        uint8_t second[64];
+        for (uint32_t i = id; i < calls; i += threads) {
+            const uint32_t code = 1 + (i / threads + id) % 17;
+            const std::vector<uint8_t> &want = e.answer[code];
+            const uint32_t size = code == 1 ? 15 : quorvix::e2e::RecordBytes(code - 2);
+            std::memset(out, 0xCC, sizeof out);
+            std::memset(second, 0xCC, sizeof second);
+            const bool two = code == 6 && ((i / threads) & 1);
+            if (code == 6) PutLink(out, 4, two ? second : nullptr);
+            uint32_t got = 0xDEAD;
+            const int rc = g_query(code, nullptr, 0, out, size, &got);
+            if (want.empty()) {
+                if (rc != 0 || got != 0xDEAD) fail("code " + std::to_string(code) + " answered without a record");
+                continue;
+            }
+            std::vector<uint8_t> expect = want;
+            if (code == 6) PutLink(expect.data(), 4, two ? second : nullptr);
+            if (rc != 1 || got != size || std::memcmp(out, expect.data(), size) != 0) {
+                fail("code " + std::to_string(code) + " got " + quorvix::e2e::Hex(out, size) + " want " +
+                     quorvix::e2e::Hex(expect.data(), size));
+                continue;
+            }
+            if (two) {
+                const bool has = !e.second_processor.empty();
+                if (has ? std::memcmp(second, e.second_processor.data(), size) != 0 : second[0] != 0xCC)
+                    fail("second processor buffer " + quorvix::e2e::Hex(second, size));
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker, t);
+    for (std::thread &t : pool) t.join();
+    std::printf("threads %u calls %u mismatches %u%s%s\n", threads, calls, mismatches.load(),
+                first.empty() ? "" : " first ", first.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s QUORVIX.dll [--threads N CALLS ENTRY-HEX]\n", argv[0]);
+        return 2;
+    }
+    HMODULE dll = LoadLibraryA(argv[1]);
+    if (!dll) {
+        std::printf("load failed %lu\n", GetLastError());
+        std::printf("companion %s\n", CompanionState());
+        return 0;
+    }
+    std::printf("load ok\ncompanion %s\n", CompanionState());
+    OSVERSIONINFOA v;
+    v.dwOSVersionInfoSize = sizeof v;
+    if (GetVersionExA(&v)) std::printf("version %lu.%lu\n", v.dwMajorVersion, v.dwMinorVersion);
+    g_query = reinterpret_cast<IoControlFn>(reinterpret_cast<void *>(GetProcAddress(dll, "VEXOIoControl")));
+    if (!g_query) {
+        std::printf("no VEXOIoControl\n");
+        return 1;
+    }
+
+    EntryPointRecord ep;
+    uint32_t got = 0;
+    const int rc = g_query(1, nullptr, 0, &ep, sizeof ep, &got);
+    std::printf("code1 %d\n", rc);
+    if (rc) {
+        std::printf("entry %s\n", quorvix::e2e::DescribeEntryPoint(reinterpret_cast<const uint8_t *>(&ep)).c_str());
+        if (ep.StructureTableAddress)
+            std::printf("table %s\n", quorvix::e2e::Hex(ep.StructureTableAddress, ep.StructureTableLength).c_str());
+    }
+
+    DllLists lists;
+    ReadLists(&lists);
+    for (unsigned type = 0; type < quorvix::e2e::kTypes; ++type) {
+        std::printf("records %u %u\n%s", type, static_cast<unsigned>(lists.lists[type].size()),
+                    quorvix::e2e::DescribeList(type, lists.lists[type]).c_str());
+    }
+
+    if (argc >= 6 && std::strcmp(argv[2], "--threads") == 0) {
+        if (!rc || !ep.StructureTableAddress) {
+            std::printf("threads no-entry-point\n");
+        } else {
+            // The core walks the table where the DLL reads it, so string
+            // references agree to the byte.
+            quorvix::WalkStructureTable(ep.StructureTableAddress, ep.StructureTableLength);
+            std::vector<uint8_t> entry = FromHex(argv[5]);
+            if (entry.size() != 15) entry.resize(15);
+            std::memcpy(&entry[8], reinterpret_cast<const uint8_t *>(&ep) + 8, 4);
+            Expected expected;
+            if (BuildExpected(lists, entry, &expected))
+                RunThreads(static_cast<unsigned>(std::atoi(argv[3])), static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10)), expected);
+            quorvix::ResetDecodeState();
+        }
+    }
+    std::fflush(stdout);
+    FreeLibrary(dll);
+    std::printf("freed companion %s\n", CompanionState());
+    return 0;
+}
