@@ -254,8 +254,8 @@ TEST(BiosAreaScan, OnlyTheFullAnchorMatchesAndTheLowestWins) {
         FakePlatform fake;
         FakePlatformGuard guard(fake);
         for (const auto &w : row.writes) fake.PutBiosArea(w.first, w.second);
-        // Table addresses are 0 in every entry point here: map the zero
-        // page of the fake memory.
+        // Every entry point here names a table at physical 0, which the
+        // fake serves as zeros: nothing is walked.
         LoadBiosArea();
         const std::vector<uint8_t> ep = QueryEntryPoint();
         if (row.table_length < 0) {
