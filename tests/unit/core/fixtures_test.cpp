@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
