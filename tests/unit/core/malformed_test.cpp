@@ -249,7 +249,9 @@ std::string RecordsThrough(const Case &c, bool nt) {
     if (c.via == Via::kBiosArea) {
         const std::vector<uint8_t> ep = QueryEntryPoint();
         EXPECT_EQ(ep.size(), kEntryPointRecordSize);
-        if (ep.size() == kEntryPointRecordSize) EXPECT_EQ(GetU32(&ep[8]) != 0, c.table_read);
+        if (ep.size() == kEntryPointRecordSize) {
+            EXPECT_EQ(GetU32(&ep[8]) != 0, c.table_read);
+        }
     }
     std::string records = Records();
     DetachSequence();
