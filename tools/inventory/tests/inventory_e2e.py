@@ -400,8 +400,12 @@ def names_of(field):
     return {p['part']: p['name'] for p in field.get('names', [])}
 
 
+# What dmidecode prints for a value that the SMBIOS standard gives no name.
+DMIDECODE_UNNAMED = '<OUT OF SPEC>'
+
+
 def dmidecode_name(name):
-    return name if name is not None else '<OUT OF SPEC>'
+    return name if name is not None else DMIDECODE_UNNAMED
 
 
 def expected_pairs(record):
@@ -427,7 +431,7 @@ def expected_pairs(record):
     elif t == 9:
         width = names_of(f['Slot Data Bus Width'])['Width']
         slot = dmidecode_name(names_of(f['Slot Type'])['Slot Type'])
-        prefix = SLOT_WIDTH_AS_DMIDECODE.get(width, '<OUT OF SPEC>')
+        prefix = SLOT_WIDTH_AS_DMIDECODE.get(width, DMIDECODE_UNNAMED)
         pairs += [('Type', f'{prefix} {slot}' if prefix else slot),
                   ('Current Usage', dmidecode_name(names_of(f['Current Usage'])['Usage'])),
                   ('Length', dmidecode_name(names_of(f['Slot Length'])['Length']))]
