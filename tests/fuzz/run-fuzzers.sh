@@ -62,11 +62,11 @@ run_one() {
         "$bin" $opts -runs=0 "$corpus" "$seeds" || exit 1
         echo "== $t: fuzzing for $seconds s with $w worker(s)"
         if [ "$w" -gt 1 ]; then
-            # Each worker logs to fuzz-N.log in the current folder.
+            # Each worker logs to fuzz-N.log in the current folder; the
+            # parent prints each of those logs when its worker exits.
             # shellcheck disable=SC2086
             (cd "$jobs" && "$bin" $opts -max_total_time="$seconds" -print_final_stats=1 \
                 -jobs="$w" -workers="$w" "$corpus" "$seeds") || exit 1
-            cat "$jobs"/fuzz-*.log
         else
             # shellcheck disable=SC2086
             "$bin" $opts -max_total_time="$seconds" -print_final_stats=1 "$corpus" "$seeds" || exit 1
