@@ -190,6 +190,22 @@ void QueryThread(void *p) {
     }
 }
 
+// The same bytes copied with memcpy from the same records: what the machine
+// itself gives a copy of this size at N threads.
+void MemcpyThread(void *p) {
+    auto *w = static_cast<ThreadWork *>(p);
+    const uint32_t n2 = g_copy_size;
+    for (uint32_t i = 0; i < w->rounds; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const QueryCase &q = kQueries[k];
+            const uint8_t *first = quorvix::ListHead(q.code - 2);
+            std::memcpy(w->buffers[k].out, first, q.size + n2);
+            if (q.second_buffer) std::memcpy(w->buffers[k].second, quorvix::RecordLink(q.code - 2, first), q.size + n2);
+            Clobber(w->buffers[k].out);
+        }
+    }
+}
+
 void MeasureQueries(const std::vector<uint8_t> &vmware, unsigned runs, bool quick) {
     quorvix::ResetDecodeState();
     quorvix::WalkStructureTable(vmware.data(), static_cast<uint32_t>(vmware.size()));
@@ -218,6 +234,8 @@ void MeasureQueries(const std::vector<uint8_t> &vmware, unsigned runs, bool quic
     const unsigned cores = CoreCount();
     const uint32_t rounds = quick ? 20000 : 300000;
     double single_rate = 0;
+    double single_copy_rate = 0;
+    g_copy_size = 0;  // added to each size at run time, so memcpy cannot be inlined away
     for (unsigned n : {1u, 2u, 4u, 8u}) {
         std::vector<ThreadWork> work(n);
         std::vector<void *> args(n);
@@ -236,6 +254,15 @@ void MeasureQueries(const std::vector<uint8_t> &vmware, unsigned runs, bool quic
         if (n == 1) single_rate = rate;
         Line("query_threads").Num("threads", n).Num("cores", cores).Num("runs", runs).Num("calls", total_calls)
             .Num("calls_per_s", rate).Num("speedup", rate / single_rate);
+        std::vector<uint64_t> copy_wall;
+        for (unsigned r = 0; r <= runs; ++r) {
+            const uint64_t ns = RunThreads(n, MemcpyThread, args.data());
+            if (r) copy_wall.push_back(ns);
+        }
+        const double copy_rate = total_calls / static_cast<double>(Median(copy_wall)) * 1e9;
+        if (n == 1) single_copy_rate = copy_rate;
+        Line("memcpy_threads").Num("threads", n).Num("cores", cores).Num("runs", runs).Num("copies", total_calls)
+            .Num("copies_per_s", copy_rate).Num("speedup", copy_rate / single_copy_rate);
         if (n > 1) {
             const double want = 0.75 * std::min(n, cores);
             Goal("thread_speedup", rate / single_rate, ">=", want, std::to_string(n) + " threads");
