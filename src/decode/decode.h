@@ -57,7 +57,7 @@ bool WalkTable(const TableView &table, uint32_t *counts);
 bool WalkStructureTable(const uint8_t *start, uint32_t length);
 
 // String number n resolved through the slot table (0 for n == 0).
-uint32_t ResolveString(uint8_t number);
+inline uint32_t ResolveString(uint8_t number) { return number == 0 ? 0 : g_decode.slots[number]; }
 
 // The first record of the list of type t, or null.
 inline const uint8_t *ListHead(unsigned type) {

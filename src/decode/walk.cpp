@@ -58,8 +58,4 @@ bool WalkStructureTable(const uint8_t *start, uint32_t length) {
     return WalkTable(table, nullptr);
 }
 
-uint32_t ResolveString(uint8_t number) {
-    return number == 0 ? 0 : g_decode.slots[number];
-}
-
 }  // namespace quorvix
