@@ -37,3 +37,14 @@ add_test(NAME header_as_c COMMAND ${CMAKE_COMMAND}
     -DINCLUDE=${PROJECT_SOURCE_DIR}/include
     -DOUT=${CMAKE_BINARY_DIR}/header-check
     -P ${PROJECT_SOURCE_DIR}/cmake/check-header.cmake)
+
+# A plain C host linked against the import library, as a host developer
+# would link it.
+add_executable(quorvix_c_host tests/header/consumer.c tests/header/host_main.c)
+target_include_directories(quorvix_c_host PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_link_libraries(quorvix_c_host PRIVATE QUORVIX)
+set_target_properties(quorvix_c_host PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
+target_compile_options(quorvix_c_host PRIVATE -Wall -Wextra -Wpedantic -Werror)
+add_test(NAME c_host_links_the_import_library COMMAND ${CMAKE_COMMAND}
+    -DOBJDUMP=${QUORVIX_OBJDUMP} -DMODULE=$<TARGET_FILE:quorvix_c_host>
+    -P ${PROJECT_SOURCE_DIR}/cmake/check-host-import.cmake)
