@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Turns the JSON lines of bench/run.sh into the tables of docs/performance.md.
+
+Usage: bench/run.sh > figures.json && bench/report.py figures.json
+"""
+import json
+import sys
+
+
+def variant(v):
+    return 'windows-x86 (Wine)' if v.startswith('windows') else v
+
+
+def main(path):
+    rows = [json.loads(line) for line in open(path) if line.startswith('{')]
+    by = lambda measure: [r for r in rows if r['measure'] == measure]
+    out = ['Decode and its limit:', '',
+           '| variant | table | bytes | structures | decode ns/structure | decode MB/s | limit ns/structure | decode ÷ limit |',
+           '|---|---|---|---|---|---|---|---|']
+    limit = {(r['variant'], r['table']): r for r in by('limit')}
+    for d in by('decode'):
+        lim = limit[(d['variant'], d['table'])]
+        out.append(f"| {variant(d['variant'])} | {d['table']} | {d['bytes']} | {d['structures']} | "
+                   f"{d['ns_per_structure']} | {d['mb_per_s']} | {lim['ns_per_structure']} | "
+                   f"{d['median_ns'] / lim['median_ns']:.2f} |")
+    out += ['', 'Growth with the table, decode beside its limit (the same allocations and scan, no field '
+            'work), measured in the same run:', '',
+            '| variant | tables | decode grows | limit grows |', '|---|---|---|---|']
+    times = {(r['variant'], r['measure'], r['table']): r['median_ns'] for r in by('decode') + by('limit')}
+    for v in dict.fromkeys(r['variant'] for r in by('decode')):
+        for big, small in (('mixed-16MiB', 'mixed-1MiB'), ('type4-100000', 'type4-10000'),
+                           ('type7-100000', 'type7-10000')):
+            if (v, 'decode', big) in times and (v, 'decode', small) in times:
+                grow = lambda m: times[(v, m, big)] / times[(v, m, small)]
+                out.append(f"| {variant(v)} | {big} ÷ {small} | {grow('decode'):.2f} | {grow('limit'):.2f} |")
+    out += ['', 'Queries (ns per call, against `memcpy` of the same bytes):', '',
+            '| variant | code | bytes | query | memcpy | ratio |', '|---|---|---|---|---|---|']
+    copies = {(r['variant'], r['code']): r for r in by('memcpy')}
+    for q in by('query'):
+        m = copies[(q['variant'], q['code'])]
+        out.append(f"| {variant(q['variant'])} | {q['code']} | {int(q['bytes'])} | {q['ns_per_call']} | "
+                   f"{m['ns_per_call']} | {q['ns_per_call'] / m['ns_per_call']:.2f} |")
+    out += ['', 'Aggregate rate with N threads, each cycling through codes 2, 6 and 13, and the same bytes '
+            'copied with plain `memcpy` by N threads in the same run (speedup over one thread):', '',
+            '| variant | threads | queries/s | query speedup | memcpy speedup |', '|---|---|---|---|---|']
+    copy_threads = {(r['variant'], r['threads']): r for r in by('memcpy_threads')}
+    for t in by('query_threads'):
+        m = copy_threads[(t['variant'], t['threads'])]
+        out.append(f"| {variant(t['variant'])} | {t['threads']} | {t['calls_per_s']:.3g} | "
+                   f"{t['speedup']:.2f} | {m['speedup']:.2f} |")
+    loads = {r['image']: r['median_ns'] for r in by('load')}
+    if loads:
+        full, empty = loads['vmware'], loads['length0']
+        out += ['', f"Load (Windows build under Wine, LoadLibrary + FreeLibrary through the BIOS-area source and "
+                f"the replay companion): {full / 1e6:.2f} ms with VMWare.bin, {empty / 1e6:.2f} ms with the same "
+                f"image and a table length of 0 ({(full / empty - 1) * 100:+.1f} %)."]
+    peers = by('peer')
+    if len(peers) == 3:
+        p, o, i = (r['median_ns'] / 1e6 for r in peers)
+        out += ['', f"Peer (native, whole processes, medians of {peers[0]['runs']} runs): "
+                f"`dmidecode --from-dump VMWare.bin` {p:.1f} ms, `quorvix_bench --decode-once VMWare.bin` "
+                f"{o:.2f} ms, an idle `quorvix_bench` {i:.2f} ms: dmidecode takes {p / o:.1f} times as long as "
+                f"a whole process, {(p - i) / (o - i):.0f} times once the process cost is taken off. This does "
+                f"not compare like with like: dmidecode formats and prints about 20,000 lines of text, while we "
+                f"only build records."]
+    out += ['', 'Goals:', '', '| goal | variant | value | bound | met |', '|---|---|---|---|---|']
+    for g in by('goal'):
+        out.append(f"| {g['goal']} ({g['detail']}) | {variant(g['variant'])} | {g['value']:.3g} | "
+                   f"{g['relation']} {g['bound']} | {'yes' if g['met'] else 'no'} |")
+    print('\n'.join(out))
+
+
+if __name__ == '__main__':
+    main(sys.argv[1])
