@@ -8,6 +8,11 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(${QUORVIX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
 
+# Our own main() for every GoogleTest program (see the file for why).
+add_library(quorvix_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/main/gtest_main.cpp)
+target_link_libraries(quorvix_gtest_main PUBLIC GTest::gmock)
+quorvix_strict(quorvix_gtest_main)
+
 if(WIN32)
     # Cross-built test programs run under Wine, in a prefix of the build tree.
     set(QUORVIX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
@@ -19,7 +24,7 @@ endif()
 function(quorvix_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock_main)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} quorvix_gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     quorvix_strict(${name})
     if(NOT WIN32 AND QUORVIX_SANITIZE)
