@@ -100,6 +100,34 @@ constexpr Layout kLayouts[kTypeCount] = {
     {8, Strings::kNone, nullptr, 0},
 };
 
+// The fields of a layout write every record byte between the header and
+// the link, in order and once each; the decoder relies on it to leave no
+// byte of a fresh record unwritten.
+constexpr bool FieldsTileTheRecord(const Layout &l) {
+    uint32_t next = 4;
+    for (uint8_t i = 0; i < l.field_count; ++i) {
+        if (l.fields[i].dst != next) return false;
+        next += l.fields[i].size;
+    }
+    return next + 4 == l.record_size;
+}
+
+// A layout with a field that allocates (and so may throw half-way).
+constexpr bool AllocatesAnArray(const Layout &l) {
+    for (uint8_t i = 0; i < l.field_count; ++i) {
+        if (l.fields[i].kind == Kind::kHandleArray || l.fields[i].kind == Kind::kStringArray) return true;
+    }
+    return false;
+}
+
+constexpr bool EveryLayoutTilesItsRecord() {
+    for (const Layout &l : kLayouts) {
+        if (!FieldsTileTheRecord(l)) return false;
+    }
+    return true;
+}
+static_assert(EveryLayoutTilesItsRecord(), "a layout leaves a record byte unwritten or writes one twice");
+
 // Slot n receives the address of the n-th string; the 256th and later
 // strings are stepped over.  The walk has already found the two closing
 // NULs before s.end, so every string found here ends inside the table.
@@ -172,10 +200,15 @@ void FillFields(const TableView &table, const StructureExtent &s, [[maybe_unused
 template <unsigned Type>
 void DecodeAs(const TableView &table, const StructureExtent &s) {
     constexpr Layout layout = kLayouts[Type];
-    // The record starts zeroed, so a second allocation that throws leaves
-    // a null array reference behind rather than stale heap bytes.
     uint8_t *rec = AllocateBlock(layout.record_size);
-    std::memset(rec, 0, layout.record_size);
+    if constexpr (AllocatesAnArray(layout)) {
+        // Zeroed first, so a second allocation that throws leaves a null
+        // array reference behind rather than stale heap bytes.
+        std::memset(rec, 0, layout.record_size);
+    } else {
+        // The header and the fields write every other byte.
+        PutU32(rec, layout.record_size - 4u, 0);
+    }
     Append(Type, rec);
     std::memcpy(rec, table.base + s.pos, 4);
     if constexpr (layout.strings == Strings::kClearThenCollect) {
