@@ -124,6 +124,39 @@ DecodeFigures MeasureDecode(const Table &t, unsigned runs) {
     return f;
 }
 
+// A load decodes once, in a process whose heap and caches hold nothing of
+// the table; repeated runs instead find the previous run's heap blocks and
+// a small table still in the caches.  The cold figures write through a
+// buffer larger than the caches before each run, so that both sizes start
+// from memory.
+std::vector<uint8_t> g_evict;
+
+void EvictCaches() {
+    if (g_evict.empty()) g_evict.assign(96u << 20, 0);
+    for (size_t i = 0; i < g_evict.size(); i += 64) ++g_evict[i];
+    Clobber(g_evict.data());
+}
+
+uint64_t MeasureColdDecode(const Table &t, unsigned runs) {
+    std::vector<uint64_t> decode;
+    for (unsigned r = 0; r <= runs; ++r) {
+        quorvix::ResetDecodeState();
+        EvictCaches();
+        const uint64_t t0 = NowNs();
+        quorvix::WalkStructureTable(t.bytes.data(), static_cast<uint32_t>(t.bytes.size()));
+        const uint64_t t1 = NowNs();
+        if (r) decode.push_back(t1 - t0);
+    }
+    quorvix::ResetDecodeState();
+    const uint64_t ns = Median(decode);
+    Line("decode_cold")
+        .Str("table", t.name)
+        .Num("runs", runs)
+        .Num("median_ns", static_cast<double>(ns))
+        .Num("ns_per_structure", static_cast<double>(ns) / CountStructures(t.bytes));
+    return ns;
+}
+
 unsigned RunsFor(size_t bytes, unsigned base) {
     // Small tables take microseconds: more runs steady the median.
     if (bytes <= (64u << 10)) return base * 10;
@@ -408,6 +441,15 @@ int Main(int argc, char **argv) {
          static_cast<double>(figures[5].decode_ns) / static_cast<double>(figures[4].decode_ns), "<=", 11.0, "10x the structures");
     Goal("linear_type7_100000_over_10000",
          static_cast<double>(figures[7].decode_ns) / static_cast<double>(figures[6].decode_ns), "<=", 11.0, "10x the structures");
+
+    // The growth once more, each run starting from memory (not a goal:
+    // it shows how much of the growth above is the caches').
+    const std::pair<size_t, size_t> pairs[] = {{2, 3}, {4, 5}, {6, 7}};
+    for (const auto &[small, large] : pairs) {
+        const double a = static_cast<double>(MeasureColdDecode(tables[small], quick ? 3 : 7));
+        const double b = static_cast<double>(MeasureColdDecode(tables[large], quick ? 3 : 7));
+        Line("growth_cold").Str("tables", tables[large].name + " / " + tables[small].name).Num("ratio", b / a);
+    }
 
     MeasureQueries(tables[0].bytes, runs, quick);
     MeasureLoad(dump, image, quick ? 5 : runs * 4);

@@ -23,16 +23,20 @@ def main(path):
         out.append(f"| {variant(d['variant'])} | {d['table']} | {d['bytes']} | {d['structures']} | "
                    f"{d['ns_per_structure']} | {d['mb_per_s']} | {lim['ns_per_structure']} | "
                    f"{d['median_ns'] / lim['median_ns']:.2f} |")
-    out += ['', 'Growth with the table, decode beside its limit (the same allocations and scan, no field '
-            'work), measured in the same run:', '',
-            '| variant | tables | decode grows | limit grows |', '|---|---|---|---|']
-    times = {(r['variant'], r['measure'], r['table']): r['median_ns'] for r in by('decode') + by('limit')}
+    out += ['', 'Growth with the table: decode with warm caches (the goal\'s figure), its limit (the same '
+            'allocations and scan, no field work) in the same runs, and decode with each run starting from '
+            'memory (caches evicted first):', '',
+            '| variant | tables | decode grows | limit grows | decode grows, cold |', '|---|---|---|---|---|']
+    times = {(r['variant'], r['measure'], r['table']): r['median_ns']
+             for r in by('decode') + by('limit') + by('decode_cold')}
     for v in dict.fromkeys(r['variant'] for r in by('decode')):
         for big, small in (('mixed-16MiB', 'mixed-1MiB'), ('type4-100000', 'type4-10000'),
                            ('type7-100000', 'type7-10000')):
             if (v, 'decode', big) in times and (v, 'decode', small) in times:
-                grow = lambda m: times[(v, m, big)] / times[(v, m, small)]
-                out.append(f"| {variant(v)} | {big} ÷ {small} | {grow('decode'):.2f} | {grow('limit'):.2f} |")
+                grow = lambda m: (f"{times[(v, m, big)] / times[(v, m, small)]:.2f}"
+                                  if (v, m, big) in times and (v, m, small) in times else '–')
+                out.append(f"| {variant(v)} | {big} ÷ {small} | {grow('decode')} | {grow('limit')} | "
+                           f"{grow('decode_cold')} |")
     out += ['', 'Queries (ns per call, against `memcpy` of the same bytes):', '',
             '| variant | code | bytes | query | memcpy | ratio |', '|---|---|---|---|---|---|']
     copies = {(r['variant'], r['code']): r for r in by('memcpy')}
