@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clobber.h"
 #include "decode/decode.h"
 #include "host.h"
 #include "limit.h"
@@ -67,9 +68,6 @@ uint64_t Median(std::vector<uint64_t> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
-
-// The optimiser must not drop a copy whose destination is never read.
-inline void Clobber(void *p) { asm volatile("" : : "r"(p) : "memory"); }
 
 TableView View(const std::vector<uint8_t> &t) {
     TableView v;

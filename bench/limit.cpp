@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "clobber.h"
 #include "decode/decode.h"
 
 namespace bench {
@@ -11,11 +12,9 @@ using quorvix::kSlotCount;
 using quorvix::StructureExtent;
 using quorvix::TableView;
 
+// Nothing reads g_slots: Clobber after each scan and each clear keeps the
+// compiler from dropping the stores, and with them the work that feeds them.
 uint32_t g_slots[kSlotCount + 1];
-
-// Nothing reads g_slots, so without this the compiler may drop the stores
-// into it, and with them the string scan and the clear that feed them.
-inline void KeepSlots() { asm volatile("" : : "r"(g_slots) : "memory"); }
 
 void ScanStrings(const TableView &table, const StructureExtent &s) {
     const uint8_t *b = table.base;
@@ -26,7 +25,7 @@ void ScanStrings(const TableView &table, const StructureExtent &s) {
         const void *z = std::memchr(b + p, 0, s.end - p);
         p = static_cast<uint32_t>(static_cast<const uint8_t *>(z) - b) + 1;
     }
-    KeepSlots();
+    Clobber(g_slots);
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ uint32_t LimitWalk(const TableView &table) {
             switch (s.type) {
                 case 4:
                     std::memset(g_slots, 0, sizeof g_slots);
-                    KeepSlots();
+                    Clobber(g_slots);
                     ScanStrings(table, s);
                     break;
                 case 5:  // no strings; the handle array of (Length - 15) / 2 words

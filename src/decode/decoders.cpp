@@ -120,14 +120,6 @@ constexpr bool AllocatesAnArray(const Layout &l) {
     return false;
 }
 
-constexpr bool EveryLayoutTilesItsRecord() {
-    for (const Layout &l : kLayouts) {
-        if (!FieldsTileTheRecord(l)) return false;
-    }
-    return true;
-}
-static_assert(EveryLayoutTilesItsRecord(), "a layout leaves a record byte unwritten or writes one twice");
-
 // Slot n receives the address of the n-th string; the 256th and later
 // strings are stepped over.  The walk has already found the two closing
 // NULs before s.end, so every string found here ends inside the table.
@@ -200,6 +192,7 @@ void FillFields(const TableView &table, const StructureExtent &s, [[maybe_unused
 template <unsigned Type>
 void DecodeAs(const TableView &table, const StructureExtent &s) {
     constexpr Layout layout = kLayouts[Type];
+    static_assert(FieldsTileTheRecord(layout), "a layout leaves a record byte unwritten or writes one twice");
     uint8_t *rec = AllocateBlock(layout.record_size);
     if constexpr (AllocatesAnArray(layout)) {
         // Zeroed first, so a second allocation that throws leaves a null

@@ -34,8 +34,14 @@ DWORD WINAPI Runner(LPVOID param) {
     return 0;
 }
 
+// Milliseconds left until deadline (a GetTickCount value), 0 once past.
+DWORD Remaining(DWORD deadline) {
+    const DWORD left = deadline - GetTickCount();
+    return left < 0x80000000u ? left : 0;
+}
+
 // True when some other thread of this process was still running; waits
-// for each such thread until deadline (a GetTickCount value).
+// for each such thread until deadline.
 bool WaitForOtherThreads(DWORD deadline) {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return false;
@@ -48,8 +54,7 @@ bool WaitForOtherThreads(DWORD deadline) {
         if (!thread) continue;
         if (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) {
             running = true;
-            const DWORD now = GetTickCount();
-            WaitForSingleObject(thread, deadline - now < 0x80000000u ? deadline - now : 0);
+            WaitForSingleObject(thread, Remaining(deadline));
         }
         CloseHandle(thread);
     }
@@ -69,7 +74,7 @@ int main(int argc, char **argv) {
     CloseHandle(runner);
     // A thread that outlives the deadline is left to process exit.
     const DWORD deadline = GetTickCount() + 5000;
-    while (WaitForOtherThreads(deadline) && GetTickCount() - deadline >= 0x80000000u) {
+    while (WaitForOtherThreads(deadline) && Remaining(deadline) > 0) {
     }
     return run.result;
 #else
