@@ -34,14 +34,14 @@ quorvix_pe_check(quorvix QUORVIX ${PROJECT_SOURCE_DIR}/src/lifecycle/imports.all
 add_test(NAME header_as_c COMMAND ${CMAKE_COMMAND}
     -DCC=${CMAKE_C_COMPILER}
     -DSOURCE=${PROJECT_SOURCE_DIR}/tests/header/consumer.c
-    -DINCLUDE=${PROJECT_SOURCE_DIR}/include
+    -DINCLUDE=${QUORVIX_INCLUDE_DIR}
     -DOUT=${CMAKE_BINARY_DIR}/header-check
     -P ${PROJECT_SOURCE_DIR}/cmake/check-header.cmake)
 
 # A plain C host linked against the import library, as a host developer
 # would link it.
 add_executable(quorvix_c_host tests/header/consumer.c tests/header/host_main.c)
-target_include_directories(quorvix_c_host PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(quorvix_c_host PRIVATE ${QUORVIX_INCLUDE_DIR})
 target_link_libraries(quorvix_c_host PRIVATE QUORVIX)
 set_target_properties(quorvix_c_host PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
 target_compile_options(quorvix_c_host PRIVATE -Wall -Wextra -Wpedantic -Werror)

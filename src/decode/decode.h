@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "decode/bytes.h"
+#include "decode/extent.h"
 
 namespace quorvix {
 
@@ -28,22 +29,6 @@ struct DecodeState {
     uint8_t *entry_point;             // EntryPointRecord, or null
 };
 extern DecodeState g_decode;
-
-// Where one structure lies: [pos, end) with its string-set after pos+Length.
-// Filled by NextStructure only for a structure whose header, formatted area
-// start and two closing NULs all lie inside the table.
-struct StructureExtent {
-    uint32_t pos;
-    uint32_t end;        // first byte of the next structure
-    uint8_t type;
-    uint8_t length;
-};
-
-// Finds the end of the structure at pos (the byte after the first two
-// consecutive NULs at or after pos + Length).  Returns false, and leaves *out
-// alone, when the structure cannot be placed inside the table: its header
-// runs past the end, its Length is below 4, or its closing NULs are missing.
-bool NextStructure(const TableView &table, uint32_t pos, StructureExtent *out);
 
 // Decodes the structure at pos (type 0 to 15, already placed by
 // NextStructure) and moves pos to the next structure.
