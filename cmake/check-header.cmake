@@ -1,9 +1,23 @@
-# Compiles the plain C consumer of the public header as C99 and as C11.
-foreach(std c99 c11)
-    execute_process(COMMAND ${CC} -std=${std} -Wall -Wextra -Wpedantic -Werror ${EXTRA}
-                            -I${INCLUDE} -c ${SOURCE} -o ${OUT}-${std}.o
-                    RESULT_VARIABLE rc ERROR_VARIABLE err)
+# Compiles one source that includes the public header in one language mode.
+#   COMPILER  the compiler
+#   FLAGS     its flags (a ;-list: target, standard, warnings, include path)
+#   SOURCE    the file to compile (to an object that is thrown away)
+#   EXPECT    empty: the compile must succeed.  Otherwise a regular
+#             expression: the compile must fail with a message matching it.
+execute_process(COMMAND ${COMPILER} ${FLAGS} -c ${SOURCE} -o ${OUT}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REPLACE ";" " " shown "${COMPILER} ${FLAGS}")
+if(EXPECT STREQUAL "")
     if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "quorvix.h does not compile as ${std} with ${CC}:\n${err}")
+        message(FATAL_ERROR "quorvix.h does not compile with\n  ${shown}\n${out}${err}")
     endif()
-endforeach()
+    message(STATUS "compiles: ${shown}")
+else()
+    if(rc EQUAL 0)
+        message(FATAL_ERROR "expected the compile to fail (${EXPECT}), but it succeeded:\n  ${shown}")
+    endif()
+    if(NOT "${out}${err}" MATCHES "${EXPECT}")
+        message(FATAL_ERROR "the compile failed, but not with '${EXPECT}':\n  ${shown}\n${out}${err}")
+    endif()
+    message(STATUS "rejected as expected (${EXPECT}): ${shown}")
+endif()

@@ -31,12 +31,7 @@ function(quorvix_pe_check name module allowlist)
 endfunction()
 quorvix_pe_check(quorvix QUORVIX ${PROJECT_SOURCE_DIR}/src/lifecycle/imports.allow "VEXOIoControl@1")
 
-add_test(NAME header_as_c COMMAND ${CMAKE_COMMAND}
-    -DCC=${CMAKE_C_COMPILER}
-    -DSOURCE=${PROJECT_SOURCE_DIR}/tests/header/consumer.c
-    -DINCLUDE=${QUORVIX_INCLUDE_DIR}
-    -DOUT=${CMAKE_BINARY_DIR}/header-check
-    -P ${PROJECT_SOURCE_DIR}/cmake/check-header.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/header-checks.cmake)
 
 # A plain C host linked against the import library, as a host developer
 # would link it.

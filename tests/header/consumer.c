@@ -1,5 +1,5 @@
-/* A plain C host of the public header: it must compile as C99 and C11, and
- * the layouts it sees must be the library's. */
+/* A plain C host of the public header, built as C99 and linked with the
+ * import library; the layouts it sees must be the library's. */
 #include <stdio.h>
 #include <string.h>
 
