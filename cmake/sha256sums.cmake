@@ -1,0 +1,21 @@
+# Install script, run last: writes SHA256SUMS at the top of the installed
+# tree, one "HASH  PATH" line (sha256sum's format) for every file this
+# installation wrote, sorted by path.
+set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(lines "")
+set(files ${CMAKE_INSTALL_MANIFEST_FILES})
+list(SORT files)
+foreach(f IN LISTS files)
+    file(RELATIVE_PATH rel "${root}" "${f}")
+    if(rel STREQUAL "SHA256SUMS")
+        continue()
+    endif()
+    file(SHA256 "${f}" hash)
+    string(APPEND lines "${hash}  ${rel}\n")
+endforeach()
+if(lines STREQUAL "")
+    message(FATAL_ERROR "SHA256SUMS: no installed files under ${root}")
+endif()
+file(WRITE "${root}/SHA256SUMS" "${lines}")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${root}/SHA256SUMS")
+message(STATUS "Installing: ${root}/SHA256SUMS")
