@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""The release package as a user meets it.
+
+  contents  the zip's files, checksums, stripped binaries, version numbers
+  hosts     a MinGW host and a Visual C++ ABI host built against the unpacked
+            package, run under Wine beside its DLLs: Wine's table through
+            the system companion, a captured machine through the replay one
+
+Each run unpacks the zip into an empty folder of its own.
+"""
+import argparse
+import hashlib
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import zipfile
+
+BINARIES = ["bin/QUORVIX.dll", "bin/VEXOHWIO.DLL", "bin/quorvix-inventory.exe", "replay/VEXOHWIO.DLL"]
+EXPECTED_FILES = sorted(BINARIES + [
+    "include/quorvix.h",
+    "lib/libQUORVIX.dll.a", "lib/QUORVIX.lib", "lib/quorvix.def",
+    "replay/README.txt",
+    "LICENSE", "README.txt", "THIRD-PARTY-NOTICES.txt", "SHA256SUMS",
+])
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+def unpack(zip_path, work, version):
+    check(os.path.isfile(zip_path), f"{zip_path} is missing: build the 'package' target first")
+    check(os.path.basename(zip_path) == f"QUORVIX-{version}-win32.zip",
+          f"{zip_path}: the name does not carry the version {version}")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    with zipfile.ZipFile(zip_path) as z:
+        names = z.namelist()
+        z.extractall(work)
+    top = f"QUORVIX-{version}-win32"
+    check(all(n.startswith(top + "/") for n in names), f"not every entry is inside {top}/: {names}")
+    return os.path.join(work, top), sorted(n[len(top) + 1:] for n in names if not n.endswith("/"))
+
+
+# ---- PE files --------------------------------------------------------------
+
+def pe_sections(data):
+    """(machine, number of symbols, section names).  A long name ("/N") is
+    read from the string table that follows the symbols; binutils keeps
+    one for such names even in a stripped image."""
+    check(data[:2] == b"MZ", "not an MZ file")
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    check(data[pe:pe + 4] == b"PE\0\0", "no PE signature")
+    machine, nsec, _, symptr, nsym, optsize = struct.unpack_from("<HHIIIH", data, pe + 4)
+    table = pe + 24 + optsize
+    strings = symptr + 18 * nsym
+    names = []
+    for i in range(nsec):
+        name = data[table + 40 * i: table + 40 * i + 8].rstrip(b"\0").decode("latin-1")
+        if name.startswith("/") and symptr:
+            at = strings + int(name[1:])
+            name = data[at:data.index(b"\0", at)].decode("latin-1")
+        names.append(name)
+    return machine, nsym, names
+
+
+def version_strings(data):
+    """FileVersion and ProductVersion of the version resource, and the fixed
+    file version as "major.minor.patch.build"."""
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    check(at >= 0, "no version resource")
+    ms, ls = struct.unpack_from("<II", data, at + 8)
+    fixed = f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+    values = {}
+    for key in ("FileVersion", "ProductVersion", "OriginalFilename"):
+        k = data.find((key + "\0").encode("utf-16-le"))
+        check(k >= 0, f"version resource has no {key}")
+        i = k + 2 * (len(key) + 1)
+        while data[i:i + 2] == b"\0\0":
+            i += 2
+        end = i
+        while data[end:end + 2] != b"\0\0":
+            end += 2
+        values[key] = data[i:end].decode("utf-16-le")
+    return fixed, values
+
+
+def check_contents(args):
+    root, files = unpack(args.zip, args.work, args.version)
+    check(files == EXPECTED_FILES,
+          f"the package holds\n  {files}\nexpected\n  {EXPECTED_FILES}")
+
+    # SHA256SUMS: every other file, each hash right, in sha256sum's format.
+    listed = {}
+    with open(os.path.join(root, "SHA256SUMS"), encoding="ascii") as f:
+        for line in f:
+            m = re.fullmatch(r"([0-9a-f]{64})  (\S+)\n", line)
+            check(m, f"SHA256SUMS: malformed line {line!r}")
+            listed[m.group(2)] = m.group(1)
+    check(sorted(listed) == [f for f in files if f != "SHA256SUMS"],
+          f"SHA256SUMS lists {sorted(listed)}")
+    for name, digest in listed.items():
+        with open(os.path.join(root, name), "rb") as f:
+            check(hashlib.sha256(f.read()).hexdigest() == digest, f"SHA256SUMS: {name} does not match")
+
+    # The package's README names every file in it.
+    with open(os.path.join(root, "README.txt"), encoding="utf-8") as f:
+        readme = f.read()
+    for name in files:
+        check(name in readme, f"README.txt does not describe {name}")
+
+    # The binaries: PE32 i386, stripped, each with the one version number.
+    major, minor, patch = args.version.split(".")
+    for name in BINARIES:
+        with open(os.path.join(root, name), "rb") as f:
+            data = f.read()
+        machine, nsym, sections = pe_sections(data)
+        check(machine == 0x14C, f"{name}: not i386 (machine {machine:#x})")
+        debug = [s for s in sections if s.startswith(".debug") or s.startswith("/")]
+        check(nsym == 0 and not debug,
+              f"{name} is not stripped: symbols {nsym}, sections {sections}")
+        fixed, values = version_strings(data)
+        check(fixed == f"{major}.{minor}.{patch}.0", f"{name}: fixed file version {fixed}")
+        check(values["FileVersion"] == args.version and values["ProductVersion"] == args.version,
+              f"{name}: version strings {values}")
+        check(values["OriginalFilename"].lower() == os.path.basename(name).lower(),
+              f"{name}: OriginalFilename {values['OriginalFilename']}")
+
+    with open(os.path.join(root, "include", "quorvix.h"), encoding="utf-8") as f:
+        header = f.read()
+    check(f'#define QUORVIX_VERSION "{args.version}"' in header, "quorvix.h: QUORVIX_VERSION is not the package's")
+    check("@" not in re.sub(r"/\*.*?\*/", "", header, flags=re.S), "quorvix.h: an unconfigured @VARIABLE@")
+    print(f"package contents: {len(files)} files, checksums, stripped binaries, version {args.version}")
+
+
+# ---- hosts -----------------------------------------------------------------
+
+def run(cmd, env=None):
+    r = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                       stdin=subprocess.DEVNULL)
+    check(r.returncode == 0, f"{' '.join(cmd)} exited {r.returncode}:\n{r.stdout}")
+    return r.stdout
+
+
+def build_hosts(args, root):
+    """Both hosts into bin/, built only from what the package gives."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    source = os.path.join(here, "host.c")
+    include = os.path.join(root, "include")
+    strict = ["-Wall", "-Wextra", "-pedantic", "-Werror"]
+    mingw = os.path.join(root, "bin", "quorvix-package-mingw.exe")
+    run([args.mingw_cc, "-std=c89", "-O2", *strict, "-I", include, source,
+         os.path.join(root, "lib", "libQUORVIX.dll.a"), "-o", mingw])
+    obj = os.path.join(args.work, "host.obj")
+    kernel32 = os.path.join(args.work, "kernel32.lib")
+    msvc = os.path.join(root, "bin", "quorvix-package-msvc.exe")
+    run([args.clang, "--target=i686-pc-windows-msvc", "-ffreestanding", "-O2", *strict,
+         "-I", include, "-c", source, "-o", obj])
+    run([args.dlltool, "-m", "i386", "-k", "-d", os.path.join(here, "kernel32.def"), "-l", kernel32])
+    run([args.lld_link, "/safeseh", "/nodefaultlib", "/subsystem:console", "/entry:mainCRTStartup",
+         obj, os.path.join(root, "lib", "QUORVIX.lib"), kernel32, f"/out:{msvc}"])
+    return [mingw, msvc]
+
+
+def run_host(args, exe, image=None):
+    env = dict(os.environ)
+    env.pop("VEXOHWIO_IMAGE", None)
+    if image:
+        env["VEXOHWIO_IMAGE"] = "Z:" + os.path.abspath(image)
+    out = run([args.wine_run, args.prefix, exe], env=env).strip().splitlines()
+    check(out, f"{exe} printed nothing")
+    m = re.fullmatch(r"entry (\d) total (\d+) types((?: \d+){16})", out[-1])
+    check(m, f"{exe}: unexpected output {out}")
+    return int(m.group(1)), [int(n) for n in m.group(3).split()]
+
+
+def dmidecode_counts(path):
+    """Structures of types 0 to 15 in dmidecode's text of the same machine."""
+    counts = [0] * 16
+    with open(path, encoding="utf-8") as f:
+        for m in re.finditer(r"^Handle 0x[0-9A-F]{4}, DMI type (\d+),", f.read(), re.M):
+            if int(m.group(1)) < 16:
+                counts[int(m.group(1))] += 1
+    return counts
+
+
+def check_hosts(args):
+    root, _ = unpack(args.zip, args.work, args.version)
+    hosts = build_hosts(args, root)
+    for exe in hosts:
+        # Not NT 6.2: the library reads the BIOS area through VEXOHWIO.DLL.
+        run([args.wine_run, args.prefix, "reg", "add",
+             "HKCU\\Software\\Wine\\AppDefaults\\" + os.path.basename(exe), "/v", "Version", "/d", "win7", "/f"])
+
+    # The system companion serves Wine's firmware table: BIOS, system,
+    # baseboard and chassis.  It ignores VEXOHWIO_IMAGE.  Both hosts see
+    # the same records.
+    seen = {}
+    for exe in hosts:
+        for image in (None, args.image):
+            entry, counts = run_host(args, exe, image)
+            check(entry == 1 and all(counts[t] >= 1 for t in range(4)),
+                  f"{os.path.basename(exe)} with the system companion (image {image}): entry {entry}, {counts}")
+            seen[(exe, image)] = counts
+    system = seen[(hosts[0], None)]
+    check(all(c == system for c in seen.values()),
+          f"the hosts or the image changed what the system companion served: {seen}")
+
+    # The replay companion in its place serves the captured machine: the
+    # structures that dmidecode finds in it.
+    shutil.copyfile(os.path.join(root, "replay", "VEXOHWIO.DLL"), os.path.join(root, "bin", "VEXOHWIO.DLL"))
+    want = dmidecode_counts(args.dmidecode_text)
+    for exe in hosts:
+        entry, counts = run_host(args, exe, args.image)
+        check(entry == 1 and counts == want,
+              f"{os.path.basename(exe)} with the replay companion: {counts} ({sum(counts)} records),"
+              f" dmidecode: {want} ({sum(want)})")
+    print(f"hosts: MinGW and Visual C++ ABI, {sum(system)} records of Wine's table,"
+          f" {sum(want)} of {os.path.basename(args.image)}")
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("check", choices=["contents", "hosts"])
+    p.add_argument("--zip", required=True)
+    p.add_argument("--version", required=True)
+    p.add_argument("--work", required=True, help="folder to unpack into (emptied first)")
+    p.add_argument("--mingw-cc")
+    p.add_argument("--clang")
+    p.add_argument("--lld-link")
+    p.add_argument("--dlltool")
+    p.add_argument("--wine-run")
+    p.add_argument("--prefix", help="Wine prefix")
+    p.add_argument("--image", help="captured machine for the replay companion")
+    p.add_argument("--dmidecode-text", help="dmidecode's text of the same machine")
+    args = p.parse_args()
+    try:
+        (check_contents if args.check == "contents" else check_hosts)(args)
+    except Failure as e:
+        print(f"FAILED: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
