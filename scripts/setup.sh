@@ -8,7 +8,8 @@ packages=(
   g++-mingw-w64-i686                      # cross compilers for the DLLs and tools
   wine wine32:i386                        # runs the 32-bit Windows programs
   clang g++-multilib libclang-rt-14-dev   # native -m32 build, sanitizers, libFuzzer
-  llvm-14                                 # coverage reports of the fuzzers
+  llvm-14                                 # coverage reports of the fuzzers; llvm-dlltool for QUORVIX.lib
+  lld-14                                  # lld-link: the package test's Visual C++ ABI host
   googletest                              # GoogleTest sources, built with our compilers
   nlohmann-json3-dev libcli11-dev         # the inventory tool's JSON and flags
   dmidecode                               # the independent decoder the tests compare with

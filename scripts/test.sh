@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds every preset and runs all the tests: the shipped DLLs' checks, the
-# GoogleTest programs under Wine, the native sanitizer build, and a bounded
-# run of each fuzzer.  Exits non-zero on the first failure.
+# Builds every preset and the release zip, and runs all the tests: the
+# shipped DLLs' checks, the header in every language mode, the package as a
+# user meets it, the GoogleTest programs under Wine, the native sanitizer
+# build, and a bounded run of each fuzzer.  Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -20,6 +21,8 @@ for preset in windows-x86 windows-x86-tests linux-x86; do
   run cmake --preset "$preset" >/dev/null
   run cmake --build --preset "$preset" -j "$jobs"
 done
+# The release zip, which the windows-x86 tests unpack and use.
+run cmake --build --preset windows-x86 --target package
 
 run ctest --preset windows-x86
 run ctest --preset windows-x86-tests -j "$jobs"
