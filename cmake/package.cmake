@@ -39,10 +39,19 @@ install(TARGETS vexohwio_replay RUNTIME DESTINATION replay
         ARCHIVE DESTINATION unused COMPONENT unused EXCLUDE_FROM_ALL)
 install(FILES ${QUORVIX_INCLUDE_DIR}/quorvix.h DESTINATION include)
 install(FILES ${QUORVIX_MSVC_IMPORT_LIB} src/lifecycle/quorvix.def DESTINATION lib)
-install(FILES packaging/replay-README.txt DESTINATION replay RENAME README.txt)
+# The text files with Windows line ends, so that every Notepad shows them
+# as written; README.txt also gets the version.
 set(VERSION ${PROJECT_VERSION})
-configure_file(packaging/README.txt ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY)
-install(FILES LICENSE ${CMAKE_BINARY_DIR}/packaging/README.txt packaging/THIRD-PARTY-NOTICES.txt DESTINATION .)
+set(text ${CMAKE_BINARY_DIR}/packaging)
+foreach(pair LICENSE:LICENSE packaging/README.txt:README.txt
+        packaging/THIRD-PARTY-NOTICES.txt:THIRD-PARTY-NOTICES.txt packaging/replay-README.txt:replay/README.txt)
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 from)
+    list(GET pair 1 to)
+    configure_file(${from} ${text}/${to} @ONLY NEWLINE_STYLE CRLF)
+endforeach()
+install(FILES ${text}/replay/README.txt DESTINATION replay)
+install(FILES ${text}/LICENSE ${text}/README.txt ${text}/THIRD-PARTY-NOTICES.txt DESTINATION .)
 # Last: the checksums of every file installed above.
 install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/sha256sums.cmake)
 

@@ -18,12 +18,12 @@ import subprocess
 import sys
 import zipfile
 
+TEXT_FILES = ["LICENSE", "README.txt", "THIRD-PARTY-NOTICES.txt", "replay/README.txt"]
 BINARIES = ["bin/QUORVIX.dll", "bin/VEXOHWIO.DLL", "bin/quorvix-inventory.exe", "replay/VEXOHWIO.DLL"]
-EXPECTED_FILES = sorted(BINARIES + [
+EXPECTED_FILES = sorted(BINARIES + TEXT_FILES + [
     "include/quorvix.h",
     "lib/libQUORVIX.dll.a", "lib/QUORVIX.lib", "lib/quorvix.def",
-    "replay/README.txt",
-    "LICENSE", "README.txt", "THIRD-PARTY-NOTICES.txt", "SHA256SUMS",
+    "SHA256SUMS",
 ])
 
 
@@ -111,9 +111,18 @@ def check_contents(args):
         with open(os.path.join(root, name), "rb") as f:
             check(hashlib.sha256(f.read()).hexdigest() == digest, f"SHA256SUMS: {name} does not match")
 
+    # Text files end their lines as Windows does; SHA256SUMS as sha256sum
+    # reads it.
+    for name in TEXT_FILES:
+        with open(os.path.join(root, name), "rb") as f:
+            data = f.read()
+        check(data.count(b"\n") > 0 and data.count(b"\n") == data.count(b"\r\n"),
+              f"{name}: not every line ends with CR LF")
+
     # The package's README names every file in it.
-    with open(os.path.join(root, "README.txt"), encoding="utf-8") as f:
+    with open(os.path.join(root, "README.txt"), encoding="utf-8", newline="") as f:
         readme = f.read()
+    check(f"QUORVIX {args.version}" in readme, "README.txt does not carry the version")
     for name in files:
         check(name in readme, f"README.txt does not describe {name}")
 
