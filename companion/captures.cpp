@@ -1,6 +1,5 @@
 #include "captures.h"
 
-#include "capture_format.h"
 #include "decode/bytes.h"
 
 namespace vexohwio {
@@ -52,6 +51,15 @@ bool ReadServiceBlob(const uint8_t *answer, uint32_t written, CapturedTable *out
 
 CapturedTable ReadBareTable(const uint8_t *table, uint32_t size) {
     return CapturedTable{table, size, size, 0};
+}
+
+bool ReadCapturedTable(Capture kind, const uint8_t *bytes, uint32_t size, CapturedTable *out) {
+    switch (kind) {
+    case Capture::kDump: return ReadDump(bytes, size, out);
+    case Capture::kServiceBlob: return ReadServiceBlob(bytes, size, out);
+    case Capture::kBareTable: *out = ReadBareTable(bytes, size); return true;
+    default: return false;
+    }
 }
 
 }  // namespace vexohwio

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "capture_format.h"
 #include "served_memory.h"
 
 namespace vexohwio {
@@ -27,5 +28,9 @@ bool ReadServiceBlob(const uint8_t *answer, uint32_t written, CapturedTable *out
 
 // A bare structure table: all of it, of unknown version.
 CapturedTable ReadBareTable(const uint8_t *table, uint32_t size);
+
+// The table in a capture of kind kDump, kServiceBlob or kBareTable (its
+// bytes stay the caller's); false for any other kind.
+bool ReadCapturedTable(Capture kind, const uint8_t *bytes, uint32_t size, CapturedTable *out);
 
 }  // namespace vexohwio

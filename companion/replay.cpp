@@ -204,27 +204,18 @@ Loaded LoadFrom(const Heap &heap, const wchar_t *image, ServedMemory *out) {
     const Read r = ReadWholeFile(heap, image, &file);
     if (r == Read::kDirectory) return LoadFolder(heap, image, out);
     if (r != Read::kOk) return Unusable(r, image);
-    CapturedTable table{nullptr, 0, 0, 0};
-    Loaded result = Loaded::kNothing;
-    switch (file.size ? DetectCapture(file.bytes, file.size) : Capture::kUnknown) {
-    case Capture::kFlatImage:
+    const Capture kind = file.size ? DetectCapture(file.bytes, file.size) : Capture::kUnknown;
+    if (kind == Capture::kFlatImage) {
         ServeFlatImage(file.bytes, file.size, out);   // the memory keeps the block
         LogPath("load ok ", image);
         return Loaded::kServed;
-    case Capture::kDump:
-        ReadDump(file.bytes, file.size, &table);
+    }
+    CapturedTable table{nullptr, 0, 0, 0};
+    Loaded result = Loaded::kNothing;
+    if (ReadCapturedTable(kind, file.bytes, file.size, &table)) {
         result = ServeTable(heap, table, image, out);
-        break;
-    case Capture::kServiceBlob:
-        ReadServiceBlob(file.bytes, file.size, &table);
-        result = ServeTable(heap, table, image, out);
-        break;
-    case Capture::kBareTable:
-        result = ServeTable(heap, ReadBareTable(file.bytes, file.size), image, out);
-        break;
-    case Capture::kUnknown:
+    } else {
         LogPath(file.size ? "load unknown " : "load empty ", image);
-        break;
     }
     heap.Release(file.bytes);
     return result;
