@@ -157,6 +157,18 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t n)
 }
 
 
+std::vector<uint8_t> SynthesizedEntryPoint(const std::vector<uint8_t> &table, uint8_t bcd_revision) {
+    const uint32_t n = CountStructures(table);
+    std::vector<uint8_t> entry = {'_', 'D', 'M', 'I', '_', 0, static_cast<uint8_t>(table.size()),
+                                  static_cast<uint8_t>(table.size() >> 8), 0, 0, 0, 0, static_cast<uint8_t>(n),
+                                  static_cast<uint8_t>(n >> 8), bcd_revision};
+    for (size_t i = 0; i < 4; ++i) entry[8 + i] = static_cast<uint8_t>(vexohwio::kServedTableBase >> (8 * i));
+    uint8_t sum = 0;
+    for (uint8_t b : entry) sum = static_cast<uint8_t>(sum + b);
+    entry[5] = static_cast<uint8_t>(0x100 - sum);
+    return entry;
+}
+
 Captured Capture(const std::vector<uint8_t> &file) {
     Captured c;
     const bool sm = file.size() >= 0x20 && std::memcmp(file.data(), "_SM_", 4) == 0;
@@ -165,15 +177,8 @@ Captured Capture(const std::vector<uint8_t> &file) {
         c.anchor = true;
         const uint32_t length = sm ? U16(&file[0x16]) : U32(&file[0x0C]);
         c.table = Slice(file, 0x20, std::min<size_t>(length, file.size() - 0x20));
-        const uint32_t n = CountStructures(c.table);
         const uint8_t major = file[sm ? 6 : 7], minor = file[sm ? 7 : 8];
-        c.entry = {'_', 'D', 'M', 'I', '_', 0, static_cast<uint8_t>(c.table.size()),
-                   static_cast<uint8_t>(c.table.size() >> 8), 0, 0, 0, 0, static_cast<uint8_t>(n),
-                   static_cast<uint8_t>(n >> 8), static_cast<uint8_t>((major << 4) | (minor & 0x0F))};
-        for (size_t i = 0; i < 4; ++i) c.entry[8 + i] = static_cast<uint8_t>(vexohwio::kServedTableBase >> (8 * i));
-        uint8_t sum = 0;
-        for (uint8_t b : c.entry) sum = static_cast<uint8_t>(sum + b);
-        c.entry[5] = static_cast<uint8_t>(0x100 - sum);
+        c.entry = SynthesizedEntryPoint(c.table, static_cast<uint8_t>((major << 4) | (minor & 0x0F)));
         return c;
     }
     if (file.size() < 0x100000) return c;

@@ -90,6 +90,11 @@ struct Captured {
 };
 Captured Capture(const std::vector<uint8_t> &file);
 
+// The "_DMI_" entry point the companions present for a table (of at most
+// 65,535 bytes): its length and whole structures, the version given,
+// table address kServedTableBase, checksum made right.
+std::vector<uint8_t> SynthesizedEntryPoint(const std::vector<uint8_t> &table, uint8_t bcd_revision);
+
 // What this process gets from the firmware-table service: the table inside
 // the answer, and the answer's SMBIOS version.
 struct ServiceTable {
