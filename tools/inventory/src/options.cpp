@@ -81,6 +81,7 @@ std::optional<std::bitset<16>> ParseTypeList(const std::string &list, std::strin
     bool any = false;
     while (std::getline(items, item, ',')) {
         item = Trim(item);
+        if (item.empty()) break;
         int type = 0;
         bool known = TypeNumber(item, &type);
         if (known) types.set(static_cast<size_t>(type));
@@ -97,7 +98,7 @@ std::optional<std::bitset<16>> ParseTypeList(const std::string &list, std::strin
         }
         any = true;
     }
-    if (!any) {
+    if (!any || item.empty()) {
         *error = "-t needs a structure type";
         return std::nullopt;
     }
