@@ -6,9 +6,12 @@
 //   2. "_SM3_", "_SM_" or "_DMI_" at offset 0              -> kDump
 //      (dmidecode --dump-bin: the entry point, the table at 0x20)
 //   3. at least 0x100000 bytes (it holds the BIOS area)     -> kFlatImage
-//   4. at least 8 bytes, and the Length at offset 4 fits in
-//      what follows the 8-byte header                       -> kServiceBlob
-//      (the firmware-table service's RawSMBIOSData answer)
+//   4. at least 8 bytes, the Length at offset 4 fits in what
+//      follows the 8-byte header, and those Length bytes are
+//      empty or start with a whole structure                -> kServiceBlob
+//      (the firmware-table service's RawSMBIOSData answer; the last
+//      condition keeps a bare table whose bytes 4 to 7 happen to make a
+//      small number from passing for one)
 //   5. a whole first structure at offset 0 (header, formatted area and the
 //      two NULs that end its strings inside the file)       -> kBareTable
 //   6. anything else                                        -> kUnknown
@@ -42,10 +45,14 @@ inline Capture DetectCapture(const uint8_t *bytes, uint32_t size) {
         StartsWithAnchor(bytes, size, "_DMI_"))
         return Capture::kDump;
     if (size >= kFlatImageMinimum) return Capture::kFlatImage;
-    if (size >= kBlobHeaderSize && quorvix::GetU32(bytes + 4) <= size - kBlobHeaderSize)
-        return Capture::kServiceBlob;
-    const quorvix::TableView table{bytes, size};
     quorvix::StructureExtent first;
+    if (size >= kBlobHeaderSize) {
+        const uint32_t length = quorvix::GetU32(bytes + 4);
+        const quorvix::TableView blob_table{bytes + kBlobHeaderSize, length};
+        if (length <= size - kBlobHeaderSize && (length == 0 || quorvix::NextStructure(blob_table, 0, &first)))
+            return Capture::kServiceBlob;
+    }
+    const quorvix::TableView table{bytes, size};
     if (quorvix::NextStructure(table, 0, &first)) return Capture::kBareTable;
     return Capture::kUnknown;
 }
