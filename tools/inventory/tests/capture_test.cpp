@@ -1,6 +1,7 @@
 // --dump-bin: the file made from the firmware-table service's answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -39,9 +40,11 @@ Bytes Table() {
 }
 
 Bytes Answer(uint8_t major, uint8_t minor, const Bytes &table, uint32_t announced) {
-    Bytes a = {0, major, minor, 0, 0, 0, 0, 0};
+    Bytes a(8 + table.size(), 0);
+    a[1] = major;
+    a[2] = minor;
     for (size_t i = 0; i < 4; ++i) a[4 + i] = static_cast<uint8_t>(announced >> (8 * i));
-    a.insert(a.end(), table.begin(), table.end());
+    std::copy(table.begin(), table.end(), a.begin() + 8);
     return a;
 }
 
