@@ -34,7 +34,7 @@ FileAccess Files(const std::map<std::string, Bytes> &files, const std::vector<st
 TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
     Bytes dump(0x40, 0);
     std::copy_n("_SM3_", 5, dump.begin());
-    const Bytes blob = {0, 3, 2, 0, 4, 0, 0, 0, 0x7F, 0x04, 0x00, 0x00};
+    const Bytes blob = {0, 3, 2, 0, 6, 0, 0, 0, 0x7F, 0x04, 0x00, 0x00, 0x00, 0x00};
     const Bytes table = {0x7F, 0x04, 0x00, 0x00, 0x00, 0x00};
     const Bytes noise = {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49};  // "ABCDEFGHI"
     const std::map<std::string, Bytes> fs = {
