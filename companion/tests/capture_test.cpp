@@ -36,9 +36,11 @@ std::vector<uint8_t> OneStructure() {
 
 // A RawSMBIOSData header with the given Length, then the bytes.
 std::vector<uint8_t> Blob(uint32_t length, const std::vector<uint8_t> &after) {
-    std::vector<uint8_t> b = {0, 3, 2, 0, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                              static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
-    b.insert(b.end(), after.begin(), after.end());
+    std::vector<uint8_t> b(8 + after.size(), 0);
+    b[1] = 3;
+    b[2] = 2;
+    for (size_t i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+    for (size_t i = 0; i < after.size(); ++i) b[8 + i] = after[i];
     return b;
 }
 

@@ -148,7 +148,9 @@ TEST_P(Ranges, OnlyTheBiosAreaAndTheTableRange) {
     const uint32_t offset = o.fake.requests[0].first;
     EXPECT_EQ(offset % 0x10000, 0u);
     EXPECT_GE(static_cast<uint64_t>(offset) + o.fake.requests[0].second, static_cast<uint64_t>(c.physical) + c.length);
-    if (c.length) EXPECT_EQ(std::memcmp(At(address), &o.fake.memory[c.physical], c.length), 0);
+    if (c.length) {
+        EXPECT_EQ(std::memcmp(At(address), &o.fake.memory[c.physical], c.length), 0);
+    }
     EXPECT_TRUE(UnmapRange(&o.c, address));
     EXPECT_TRUE(o.fake.views.empty()) << "the unmap call unmaps the view";
 }

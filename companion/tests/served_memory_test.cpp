@@ -136,7 +136,7 @@ TEST(Mappings, ListGrowsAndAFailedGrowthGivesZero) {
     ASSERT_EQ(c.count, 100u);
     th.fail_from = th.allocations + 1;
     uint32_t failed = 0;
-    for (uint32_t i = 0; i < 100; ++i) failed += MapRange(&c, 0x100000, 1) == 0 ? 1 : 0;
+    for (uint32_t i = 0; i < 100; ++i) failed += MapRange(&c, 0x100000, 1) == 0 ? 1u : 0u;
     EXPECT_GT(failed, 0u);
     EXPECT_EQ(c.count, 100u + (100u - failed));
     EXPECT_TRUE(UnmapRange(&c, Address(bytes) + 99));
