@@ -138,6 +138,8 @@ def cmd_strings_names(ctx):
     for code in range(256):
         for maker in (makers if code == 0xBE else makers[:1]):
             parts.append(structure(4, 0x1A, {0x06: code, 0x07: 1}, [maker]))
+    # 0xFE in a structure long enough for Processor Family 2 (0x0100 at 0x28).
+    parts.append(structure(4, 0x2A, {0x06: 0xFE, 0x07: 1, 0x29: 0x01}, [makers[0]]))
     parts.append(structure(127, 4, {}, []))
     path = os.path.join(ctx.work, 'all-codes.bin')
     with open(path, 'wb') as fh:
