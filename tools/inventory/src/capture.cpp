@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "decode/extent.h"
+#include "options.h"
 
 namespace inventory {
 namespace {
@@ -109,6 +110,30 @@ DumpFile DumpFromServiceAnswer(const uint8_t *answer, uint32_t size) {
     }
     std::copy(table, table + kept, b.begin() + kDumpTableOffset);
     return d;
+}
+
+int CaptureToFile(const std::string &path, const CaptureSystem &system, std::ostream &out, std::ostream &err) {
+    const std::string named = "quorvix-inventory: --dump-bin " + path + ": ";
+    std::vector<uint8_t> answer;
+    std::string error;
+    if (!system.read_table(&answer, &error)) {
+        err << named << error << '\n';
+        return kExitUsage;
+    }
+    const DumpFile dump = DumpFromServiceAnswer(answer.data(), static_cast<uint32_t>(answer.size()));
+    if (dump.bytes.empty()) {
+        err << named << dump.error << '\n';
+        return kExitUsage;
+    }
+    if (!system.write(path, dump.bytes, &error)) {
+        err << named << error << '\n';
+        return kExitUsage;
+    }
+    for (const std::string &note : dump.notes) err << named << note << '\n';
+    out << "Wrote " << path << ": SMBIOS " << unsigned{dump.major} << '.' << unsigned{dump.minor} << ", "
+        << dump.structures << " structures, " << dump.bytes.size() - kDumpTableOffset
+        << " table bytes at 0x20 behind a \"" << (dump.smbios3 ? "_SM3_" : "_SM_") << "\" entry point.\n";
+    return kExitDelivered;
 }
 
 }  // namespace inventory

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,5 +28,17 @@ struct DumpFile {
 // kept in an SMBIOS 3 dump (its entry point gives a maximum size) and cut
 // from a "_SM_" dump (its count would not cover them).
 DumpFile DumpFromServiceAnswer(const uint8_t *answer, uint32_t size);
+
+// What --dump-bin needs of the system.
+struct CaptureSystem {
+    // The firmware-table service's answer; false and the reason when the
+    // service is missing (32-bit Windows XP) or answers nothing.
+    std::function<bool(std::vector<uint8_t> *answer, std::string *error)> read_table;
+    std::function<bool(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error)> write;
+};
+
+// --dump-bin path: the exit status; what went wrong (naming the path) and
+// any notes go to err, the summary of the file written to out.
+int CaptureToFile(const std::string &path, const CaptureSystem &system, std::ostream &out, std::ostream &err);
 
 }  // namespace inventory

@@ -117,13 +117,13 @@ bool ReadFirmwareTable(std::vector<uint8_t> *answer, std::string *error) {
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error) {
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        *error = "cannot create " + path + ": " + std::strerror(errno);
+        *error = std::string("cannot create the file: ") + std::strerror(errno);
         return false;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
+        *error = std::string("cannot write the file: ") + std::strerror(errno);
         return false;
     }
     return true;

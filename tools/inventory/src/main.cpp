@@ -20,30 +20,6 @@ namespace {
 
 void Say(const std::string &text) { std::fprintf(stderr, "quorvix-inventory: %s\n", text.c_str()); }
 
-int DumpBin(const std::string &path) {
-    std::vector<uint8_t> answer;
-    std::string error;
-    if (!ReadFirmwareTable(&answer, &error)) {
-        Say("--dump-bin " + path + ": " + error);
-        return kExitUsage;
-    }
-    const DumpFile dump = DumpFromServiceAnswer(answer.data(), static_cast<uint32_t>(answer.size()));
-    if (dump.bytes.empty()) {
-        Say("--dump-bin " + path + ": " + dump.error);
-        return kExitUsage;
-    }
-    if (!WriteWholeFile(path, dump.bytes, &error)) {
-        Say("--dump-bin: " + error);
-        return kExitUsage;
-    }
-    for (const std::string &note : dump.notes) Say("--dump-bin " + path + ": " + note);
-    std::printf("Wrote %s: SMBIOS %u.%u, %u structures, %u table bytes at 0x%02X behind a %s entry point.\n",
-                path.c_str(), unsigned{dump.major}, unsigned{dump.minor}, dump.structures,
-                static_cast<unsigned>(dump.bytes.size() - kDumpTableOffset), kDumpTableOffset,
-                dump.smbios3 ? "\"_SM3_\"" : "\"_SM_\"");
-    return kExitDelivered;
-}
-
 // The replay companion's log for this run: the user's VEXOHWIO_LOG (what
 // this run appends to it) or a file of the tool's own.
 class RunLog {
@@ -71,7 +47,8 @@ private:
 };
 
 int Run(const Options &options) {
-    if (!options.dump_bin.empty()) return DumpBin(options.dump_bin);
+    if (!options.dump_bin.empty())
+        return CaptureToFile(options.dump_bin, CaptureSystem{ReadFirmwareTable, WriteWholeFile}, std::cout, std::cerr);
     if (!options.image.empty()) {
         const std::string problem = CheckImage(options.image, WindowsFiles());
         if (!problem.empty()) {

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "capture.h"
 #include "capture_format.h"
+#include "options.h"
 
 namespace inventory {
 namespace {
@@ -140,6 +142,54 @@ TEST(DumpBin, UnusableAnswers) {
     }
     const uint8_t four[4] = {};
     EXPECT_NE(DumpFromServiceAnswer(four, 4).error.find("fewer than its 8-byte header"), std::string::npos);
+}
+
+// The run of --dump-bin: each failure names the path and exits 1; a written
+// file gets a summary line.
+TEST(DumpBin, RunNamesThePathAndExitsOneOnEachFailure) {
+    const Bytes answer = Answer(3, 1, Table(), static_cast<uint32_t>(Table().size()));
+    Bytes written;
+    std::string written_to;
+    const auto service = [&answer](Bytes *out, std::string *) { *out = answer; return true; };
+    const auto no_service = [](Bytes *, std::string *error) {
+        *error = "this Windows has no firmware-table service";
+        return false;
+    };
+    const auto empty_service = [](Bytes *out, std::string *) { *out = Bytes(8, 0); return true; };
+    const auto disk = [&](const std::string &path, const Bytes &bytes, std::string *) {
+        written_to = path;
+        written = bytes;
+        return true;
+    };
+    const auto full_disk = [](const std::string &, const Bytes &, std::string *error) {
+        *error = "cannot write the file: No space left on device";
+        return false;
+    };
+    struct Case {
+        CaptureSystem system;
+        const char *said;
+    };
+    const Case failures[] = {
+        {{no_service, disk}, "no firmware-table service"},
+        {{empty_service, disk}, "holds no whole structure"},
+        {{service, full_disk}, "No space left on device"},
+    };
+    for (const Case &c : failures) {
+        std::ostringstream out, err;
+        EXPECT_EQ(CaptureToFile("C:\\m.bin", c.system, out, err), kExitUsage);
+        EXPECT_EQ(err.str().rfind("quorvix-inventory: --dump-bin C:\\m.bin: ", 0), 0u) << err.str();
+        EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_TRUE(written.empty());
+
+    std::ostringstream out, err;
+    ASSERT_EQ(CaptureToFile("m.bin", {service, disk}, out, err), kExitDelivered);
+    EXPECT_EQ(written_to, "m.bin");
+    EXPECT_EQ(written, DumpFromServiceAnswer(answer.data(), static_cast<uint32_t>(answer.size())).bytes);
+    EXPECT_EQ(out.str(), "Wrote m.bin: SMBIOS 3.1, 3 structures, " + std::to_string(Table().size()) +
+                             " table bytes at 0x20 behind a \"_SM3_\" entry point.\n");
+    EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace
