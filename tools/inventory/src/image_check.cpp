@@ -56,6 +56,17 @@ CompanionLog ParseCompanionLog(const std::string &text) {
     return log;
 }
 
+std::string ImageNotServed(const CompanionLog &log, bool sees_62) {
+    if (!log.failure.empty()) return ": the replay companion could not use it (" + log.failure + ")";
+    if (log.mapped) return "";
+    if (sees_62)
+        return " was not used: this program sees Windows 6.2 (Windows 8 to 11 without a compatibility"
+               " manifest), so QUORVIX.dll read the firmware table instead";
+    if (log.loaded) return " was not used: QUORVIX.dll did not read the BIOS area through the replay companion";
+    return " was not used: no replay companion (VEXOHWIO.DLL of the replay build) logged a load beside"
+           " QUORVIX.dll";
+}
+
 std::string ShortTableWarning(const CompanionLog &log) {
     return "the capture is cut short: it holds " + std::to_string(log.held) + " of the " +
            std::to_string(log.announced) +

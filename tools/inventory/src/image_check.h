@@ -32,6 +32,11 @@ struct CompanionLog {
 
 CompanionLog ParseCompanionLog(const std::string &text);
 
+// "" when the replay companion served the image to the library; else what
+// follows the image's path in the message: it could not use the image, or
+// the library read another source (sees_62: the firmware table).
+std::string ImageNotServed(const CompanionLog &log, bool sees_62);
+
 // The warning for a short table, in words.
 std::string ShortTableWarning(const CompanionLog &log);
 

@@ -64,23 +64,16 @@ int Run(const Options &options) {
         return kExitNotLoaded;
     }
     const CompanionLog companion = log.Read();
-    if (!options.image.empty() && !companion.failure.empty()) {
-        Say("--image " + options.image + ": the replay companion could not use it (" + companion.failure + ")");
-        return kExitUsage;
-    }
-    if (!options.image.empty() && !companion.mapped) {
-        Say("--image " + options.image + " was not used: " +
-            (SeesVersion62() ? std::string("this program sees Windows 6.2 (Windows 8 to 11 without a"
-                                           " compatibility manifest), so QUORVIX.dll read the"
-                                           " firmware table instead")
-                             : std::string(companion.loaded ? "QUORVIX.dll did not read the BIOS area through the"
-                                                              " replay companion"
-                                                            : "no replay companion (VEXOHWIO.DLL of the replay"
-                                                              " build) logged a load beside QUORVIX.dll")));
+    std::string image = options.image;
+    const bool from_environment = image.empty() && GetEnvironment("VEXOHWIO_IMAGE", &image) && !image.empty();
+    const std::string unused = image.empty() ? "" : ImageNotServed(companion, SeesVersion62());
+    if (!unused.empty() && !from_environment) {
+        Say("--image " + image + unused);
         return kExitUsage;
     }
     Inventory inv = ReadInventory(loaded.access);
     if (companion.short_table) inv.warnings.insert(inv.warnings.begin(), ShortTableWarning(companion));
+    if (!unused.empty()) inv.warnings.insert(inv.warnings.begin(), "VEXOHWIO_IMAGE " + image + unused);
     const bool nothing = inv.RecordCount() == 0 && !inv.entry_point;
     if (options.types) SelectTypes(inv, *options.types);
     switch (options.output) {

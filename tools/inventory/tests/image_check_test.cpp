@@ -110,5 +110,30 @@ TEST(CompanionLog, ShortTableLoadFailuresAndMaps) {
     EXPECT_FALSE(log.mapped);
 }
 
+TEST(CompanionLog, WhetherTheImageWasServed) {
+    struct Case {
+        const char *log;
+        bool sees_62;
+        const char *said;  // "" when served
+    };
+    const Case cases[] = {
+        {"load ok Z:\\a.bin\nmap 0x000F0000 0x00010000 -> 0x00DB7190\n", false, ""},
+        {"load short 0x00000010 of 0x00000020\nload ok Z:\\a.bin\nmap 0x000F0000 0x00010000 -> 0x00DB7190\n",
+         true, ""},
+        {"load unknown Z:\\a.bin\nmap 0x000F0000 0x00010000 -> 0x00000000\n", false,
+         ": the replay companion could not use it (load unknown Z:\\a.bin)"},
+        {"load ok Z:\\a.bin\nunload\n", true, " was not used: this program sees Windows 6.2"},
+        {"load ok Z:\\a.bin\nunload\n", false, " was not used: QUORVIX.dll did not read the BIOS area"},
+        {"", false, " was not used: no replay companion"},
+    };
+    for (const Case &c : cases) {
+        const std::string said = ImageNotServed(ParseCompanionLog(c.log), c.sees_62);
+        if (*c.said)
+            EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.log << said;
+        else
+            EXPECT_EQ(said, "") << c.log;
+    }
+}
+
 }  // namespace
 }  // namespace inventory

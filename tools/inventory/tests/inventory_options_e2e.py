@@ -214,7 +214,15 @@ def cmd_bad_images(ctx):
         expected = f'quorvix-inventory: --image {wine_path(path)}'
         if status != 1 or expected not in err or said not in err or out:
             problems.append(f'{label}: exit {status}, stderr {err.strip()!r}, stdout {out[:60]!r}')
-    return e2e.report(problems, f'{len(cases)} unusable or unused images: exit 1, each with its message')
+    # Set by the user rather than through --image: the records come all the
+    # same (exit 0), with a warning.
+    status, out, err = run(ctx, 'bad-env', ['--json'], 'system', env={'VEXOHWIO_IMAGE': wine_path(good)})
+    doc = e2e.load_json(out, problems)
+    said = f'VEXOHWIO_IMAGE {wine_path(good)} was not used'
+    if doc is None or status != 0 or not any(w.startswith(said) for w in doc['warnings']):
+        problems.append(f'VEXOHWIO_IMAGE unused: exit {status}, {doc and doc["warnings"]}, {err.strip()!r}')
+    return e2e.report(problems, f'{len(cases)} unusable or unused images: exit 1, each with its message;'
+                                ' an unused VEXOHWIO_IMAGE warned of')
 
 
 # ---- short tables ----------------------------------------------------------
