@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "decode/extent.h"
 #include "quorvix.h"
 
 namespace quorvix::e2e {
@@ -174,6 +175,22 @@ std::vector<uint8_t> WithAddressesOf(unsigned type, const uint8_t *ours, const u
             std::memcpy(&out[f.offset], theirs + f.offset, 4);
     }
     return out;
+}
+
+std::vector<uint8_t> PresentedEntryPoint(const std::vector<uint8_t> &table, uint32_t table_address,
+                                         uint8_t bcd_revision) {
+    const TableView view{table.data(), static_cast<uint32_t>(table.size())};
+    uint32_t n = 0;
+    StructureExtent s;
+    for (uint32_t pos = 0; NextStructure(view, pos, &s); pos = s.end) ++n;
+    std::vector<uint8_t> entry = {'_', 'D', 'M', 'I', '_', 0, static_cast<uint8_t>(table.size()),
+                                  static_cast<uint8_t>(table.size() >> 8), 0, 0, 0, 0, static_cast<uint8_t>(n),
+                                  static_cast<uint8_t>(n >> 8), bcd_revision};
+    for (size_t i = 0; i < 4; ++i) entry[8 + i] = static_cast<uint8_t>(table_address >> (8 * i));
+    uint8_t sum = 0;
+    for (uint8_t b : entry) sum = static_cast<uint8_t>(sum + b);
+    entry[5] = static_cast<uint8_t>(0x100 - sum);
+    return entry;
 }
 
 }  // namespace quorvix::e2e

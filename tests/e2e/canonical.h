@@ -33,6 +33,13 @@ std::string DescribeEntryPoint(const uint8_t *record);
 
 std::string Hex(const uint8_t *p, size_t n);
 
+// The 15-byte "_DMI_" entry point a companion presents for a table of at
+// most 65,535 bytes placed at table_address: its length and its whole
+// structures (quorvix::NextStructure's rule), the BCD revision given, and
+// its checksum made right.
+std::vector<uint8_t> PresentedEntryPoint(const std::vector<uint8_t> &table, uint32_t table_address,
+                                         uint8_t bcd_revision);
+
 // The record, byte for byte, as it would look in the other list: every
 // link and array address taken from `theirs` (the record at the same place
 // in the other list, already checked to hold the same text), every other

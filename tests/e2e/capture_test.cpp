@@ -5,24 +5,101 @@
 // companion's own answers (through a host that calls its exports), and the
 // system companion's physical-memory section path over firmware images
 // (through a test build whose four section calls read an image file).
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "canonical.h"
-#include "harness.h"
+#include "decode/decode.h"
+#include "host_run.h"
 #include "served_memory.h"
 #include "support/fixtures.h"
 
 namespace quorvix::e2e {
 namespace {
 
+const fs::path kShipped = FromUnix(E2E_SHIPPED_DIR);
+const fs::path kHost = FromUnix(E2E_HOST);
 const fs::path kCompanionHost = FromUnix(E2E_COMPANION_HOST);
 const fs::path kSectionCompanion = FromUnix(E2E_SECTION_COMPANION);
+const fs::path kWorkRoot = FromUnix(E2E_WORK_DIR);
+const fs::path kUnpacked = FromUnix(E2E_UNPACKED_DIR);
+const char kHost61[] = "host61.exe";   // Windows 7: the BIOS-area source, through the companion
+
+// ---- what the core makes of a table, what the companion presents ----------
+
+uint32_t U16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t *p) { return U16(p) | (U16(p + 2) << 16); }
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t n) {
+    if (from > v.size() || n > v.size() - from) throw std::runtime_error("slice outside the file");
+    return std::vector<uint8_t>(v.data() + from, v.data() + from + n);
+}
+
+std::string CoreRecords(const std::vector<uint8_t> &table) {
+    ResetDecodeState();
+    std::vector<uint8_t> copy = table;
+    copy.push_back(0);   // a valid address also for an empty table
+    WalkStructureTable(copy.data(), static_cast<uint32_t>(table.size()));
+    std::string text;
+    for (unsigned type = 0; type < kTypes; ++type) {
+        const List list = FollowLinks(type, ListHead(type));
+        text += "records " + std::to_string(type) + " " + std::to_string(list.size()) + "\n" + DescribeList(type, list);
+    }
+    ResetDecodeState();
+    return text;
+}
+
+// ---- a folder per test ---------------------------------------------------
+
+class Capture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work_ = FreshTestFolder(kWorkRoot);
+        SetRegistryString(L"Software\\Wine\\AppDefaults\\host61.exe", L"Version", L"win7");
+        SetRegistryString(L"Software\\Wine\\Debug", L"RelayInclude", L"user32.MessageBoxA");
+    }
+    fs::path Dir(const std::string &name) {
+        const fs::path d = work_ / name;
+        fs::create_directories(d);
+        return d;
+    }
+    static void Copy(const fs::path &from, const fs::path &to) {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    }
+    fs::path Log() const { return work_ / "companion.log"; }
+    std::vector<std::string> LogLines() const {
+        std::istringstream in(ReadText(Log()));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+    // host61, QUORVIX.dll and the given companion in one folder.
+    HostRun RunWith(const fs::path &companion, std::map<std::string, std::string> env) {
+        const fs::path app = Dir("app");
+        Copy(kHost, app / kHost61);
+        Copy(kShipped / "QUORVIX.dll", app / "QUORVIX.dll");
+        Copy(companion, app / "VEXOHWIO.DLL");
+        return RunHost(app / kHost61, {(app / "QUORVIX.dll").string()}, app, std::move(env), work_);
+    }
+    HostRun Replay(const fs::path &image) {
+        return RunWith(kShipped / "companion" / "replay" / "VEXOHWIO.DLL",
+                       {{"VEXOHWIO_IMAGE", image.string()}, {"VEXOHWIO_LOG", Log().string()}});
+    }
+
+    fs::path work_;
+};
 
 void WriteFile(const fs::path &p, const std::vector<uint8_t> &bytes) {
     std::ofstream out(p, std::ios::binary);
@@ -111,7 +188,7 @@ const CaptureCase kCaptures[] = {
      }},
 };
 
-class ReplayCapture : public E2E, public ::testing::WithParamInterface<CaptureCase> {};
+class ReplayCapture : public Capture, public ::testing::WithParamInterface<CaptureCase> {};
 
 TEST_P(ReplayCapture, RecordsEqualTheCoreDecodeOfTheTableInIt) {
     const Made m = GetParam().make(Dir("capture"));
@@ -119,7 +196,7 @@ TEST_P(ReplayCapture, RecordsEqualTheCoreDecodeOfTheTableInIt) {
     ASSERT_TRUE(run.Has("load ok")) << run.out;
     EXPECT_TRUE(run.boxes.empty());
     ASSERT_TRUE(run.Has("code1 1")) << run.out;
-    EXPECT_EQ(run.Value("entry"), DescribeEntryPoint(SynthesizedEntryPoint(m.table, m.bcd).data()));
+    EXPECT_EQ(run.Value("entry"), DescribeEntryPoint(PresentedEntryPoint(m.table, vexohwio::kServedTableBase, m.bcd).data()));
     EXPECT_EQ(run.Value("table"), Hex(m.table.data(), m.table.size()));
     EXPECT_EQ(run.Records(), CoreRecords(m.table));
     EXPECT_NE(run.Records(), CoreRecords({}));
@@ -180,7 +257,7 @@ const BadCase kBad[] = {
      }},
 };
 
-class BadImage : public E2E, public ::testing::WithParamInterface<BadCase> {};
+class BadImage : public Capture, public ::testing::WithParamInterface<BadCase> {};
 
 // The log says what is wrong; nothing is served, so the library delivers
 // nothing, and it says so the way it says it for a machine without a table.
@@ -206,9 +283,9 @@ INSTANTIATE_TEST_SUITE_P(E2E, BadImage, ::testing::ValuesIn(kBad),
 // ignored (answer 0, logged "ignored"); a 0-byte map at the very end of
 // served memory is served, one byte there is not.  For a dump, served
 // memory ends with the last page of its table: 29,060 bytes fill 8 pages.
-TEST_F(E2E, CompanionExportsAnswerAtTheEdges) {
+TEST_F(Capture, CompanionExportsAnswerAtTheEdges) {
     const fs::path app = Dir("app");
-    PlaceCompanion(app, "replay");
+    Copy(kShipped / "companion" / "replay" / "VEXOHWIO.DLL", app / "VEXOHWIO.DLL");
     Copy(kCompanionHost, app / "companion_host.exe");
     const fs::path image = fs::path(test::FixturePath("public/u-root/VMWare.bin")).make_preferred();
     const HostRun run = RunHost(app / "companion_host.exe",
@@ -239,27 +316,27 @@ TEST_F(E2E, CompanionExportsAnswerAtTheEdges) {
 
 // ---- the system companion through \Device\PhysicalMemory -----------------
 
-class SectionImage : public E2E, public ::testing::WithParamInterface<const char *> {};
+class SectionImage : public Capture, public ::testing::WithParamInterface<const char *> {};
 
 // The records through QUORVIX.dll equal the core's decode of the image's
 // table; every view the companion mapped is unmapped by the unload, and
 // the section is closed.
 TEST_P(SectionImage, PhysicalMemorySectionRecordsEqualTheCoreDecode) {
     const fs::path image = kUnpacked / GetParam();
-    const Captured want = Capture(test::ReadFile(image.string()));
-    ASSERT_TRUE(want.anchor);
-    const fs::path app = Dir("app");
-    const fs::path exe = PlaceHost(app, kHost61);
-    PlaceLibrary(app);
-    Copy(kSectionCompanion, app / "VEXOHWIO.DLL");
+    const std::vector<uint8_t> memory = test::ReadFile(image.string());
+    // The image's own "_DMI_" entry point and the table it names.
+    std::vector<uint8_t> entry, table;
+    for (uint32_t off = 0xF0000; off < 0x100000 && entry.empty(); off += 16)
+        if (std::memcmp(&memory[off], "_DMI_", 5) == 0) entry = Slice(memory, off, 15);
+    ASSERT_FALSE(entry.empty());
+    table = Slice(memory, U32(&entry[8]), U16(&entry[6]));
     const fs::path calls = work_ / "section.log";
-    const HostRun run = RunHost(exe, {(app / "QUORVIX.dll").string()}, app,
-                                {{"VEXOHWIO_SECTION_IMAGE", image.string()}, {"VEXOHWIO_SECTION_LOG", calls.string()}},
-                                work_);
+    const HostRun run = RunWith(kSectionCompanion, {{"VEXOHWIO_SECTION_IMAGE", image.string()},
+                                                    {"VEXOHWIO_SECTION_LOG", calls.string()}});
     ASSERT_TRUE(run.Has("load ok")) << run.out;
     EXPECT_TRUE(run.boxes.empty());
-    EXPECT_EQ(run.Value("entry"), DescribeEntryPoint(want.entry.data()));
-    EXPECT_EQ(run.Records(), CoreRecords(want.table));
+    EXPECT_EQ(run.Value("entry"), DescribeEntryPoint(entry.data()));
+    EXPECT_EQ(run.Records(), CoreRecords(table));
     EXPECT_TRUE(run.Has("freed companion absent"));
 
     std::istringstream in(ReadText(calls));
