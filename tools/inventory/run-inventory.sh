@@ -2,22 +2,22 @@
 # Runs quorvix-inventory.exe under Wine from a folder that holds it beside
 # QUORVIX.dll and a VEXOHWIO.DLL, all taken from a windows-x86 build.
 #
-# Usage: run-inventory.sh BUILD_DIR [TOOL FLAGS...]
+# Usage: run-inventory.sh BUILD_DIR [TOOL OPTIONS...]
 #   BUILD_DIR  the windows-x86 build folder (build/windows-x86)
-#   flags      passed to the tool: --json, --raw, --help
+#   options    passed to the tool (--help lists them); a Unix path given to
+#              --image or --dump-bin is passed as Wine's Z: path
 #
 # Which table the tool sees:
 #   - by default, this machine's, as Wine's firmware-table service reports
 #     it: the tool runs as Windows 8 (NT 6.2), so QUORVIX.dll asks that
-#     service, and VEXOHWIO.DLL is the system companion;
-#   - with VEXOHWIO_IMAGE=FILE (a flat memory image or a dmidecode
-#     --dump-bin file), a captured machine's: the tool runs as Windows 7,
-#     so QUORVIX.dll reads the BIOS area through the replay companion,
-#     which serves FILE.
+#     service, and VEXOHWIO.DLL is the system companion (--dump-bin too);
+#   - with --image FILE (or VEXOHWIO_IMAGE=FILE), a captured machine's: the
+#     tool runs as Windows 7, so QUORVIX.dll reads the BIOS area through the
+#     replay companion, which serves FILE.
 # The Wine prefix lives in BUILD_DIR/inventory-wine-prefix.
 set -eu
 if [ $# -lt 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BUILD_DIR [--json | --raw | --help]" >&2
+  echo "usage: $0 BUILD_DIR [TOOL OPTIONS...]" >&2
   exit 1
 fi
 build=$(cd "$1" && pwd); shift
@@ -25,18 +25,35 @@ here=$(cd "$(dirname "$0")" && pwd)
 runner="$here/../../cmake/wine-run.sh"
 prefix="$build/inventory-wine-prefix"
 
+# Wine sees the Unix file system as drive Z:.
+wine_path() {
+  case "$1" in
+    [A-Za-z]:*) printf '%s' "$1" ;;
+    /*) printf 'Z:%s' "$1" ;;
+    *) printf 'Z:%s/%s' "$(pwd)" "$1" ;;
+  esac
+}
+
+flavour=system version=win8
 if [ -n "${VEXOHWIO_IMAGE:-}" ]; then
   flavour=replay version=win7
-  case "$VEXOHWIO_IMAGE" in
-    /*) ;;
-    *) VEXOHWIO_IMAGE="$(pwd)/$VEXOHWIO_IMAGE" ;;
-  esac
-  [ -f "$VEXOHWIO_IMAGE" ] || { echo "$0: no such file: $VEXOHWIO_IMAGE" >&2; exit 1; }
-  # Wine sees the Unix file system as drive Z:.
-  VEXOHWIO_IMAGE="Z:$VEXOHWIO_IMAGE"; export VEXOHWIO_IMAGE
-else
-  flavour=system version=win8
+  VEXOHWIO_IMAGE=$(wine_path "$VEXOHWIO_IMAGE"); export VEXOHWIO_IMAGE
 fi
+# The options again, with Wine paths for --image and --dump-bin.
+n=$#
+while [ "$n" -gt 0 ]; do
+  arg=$1; shift; n=$((n - 1))
+  case "$arg" in
+    --image=*) flavour=replay version=win7; arg="--image=$(wine_path "${arg#--image=}")" ;;
+    --dump-bin=*) arg="--dump-bin=$(wine_path "${arg#--dump-bin=}")" ;;
+    --image|--dump-bin)
+      [ "$arg" = --image ] && flavour=replay version=win7
+      if [ "$n" -gt 0 ]; then
+        set -- "$@" "$arg"; arg=$(wine_path "$1"); shift; n=$((n - 1))
+      fi ;;
+  esac
+  set -- "$@" "$arg"
+done
 
 folder="$build/inventory-run/$flavour"
 mkdir -p "$folder"

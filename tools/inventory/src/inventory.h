@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,10 +58,16 @@ struct Inventory {
     std::optional<Record> entry_point;
     std::array<std::vector<Record>, 16> by_type;
     ProcessorCheck processor_check;
-    std::vector<std::string> warnings;  // unreadable links, cycles, ...
+    std::vector<std::string> warnings;  // unreadable links, cycles, short captures, ...
+    std::bitset<16> shown = std::bitset<16>().set();  // the types the reports show (-t)
+    bool selected = false;                            // -t was given
 
     size_t RecordCount() const;
 };
+
+// Keeps only the records of types (and no entry point: it is no structure
+// type), and has the reports show only those types.
+void SelectTypes(Inventory &inv, const std::bitset<16> &types);
 
 // Little-endian value of size bytes (at most 4) at raw[offset].
 uint32_t ReadLE(const std::vector<uint8_t> &raw, size_t offset, size_t size);

@@ -115,6 +115,7 @@ Json Document(const Inventory &inv) {
     Json types = Json::array();
     for (uint32_t code = 2; code <= 17; ++code) {
         const RecordLayout &layout = *LayoutForCode(code);
+        if (!inv.shown.test(static_cast<size_t>(layout.type))) continue;
         Json records = Json::array();
         for (const Record &r : inv.by_type[static_cast<size_t>(layout.type)])
             records.push_back(RecordJson(r));
@@ -126,6 +127,10 @@ Json Document(const Inventory &inv) {
                          {"records", records}});
     }
     doc["types"] = types;
+    Json selected = Json::array();
+    for (size_t t = 0; t < inv.shown.size(); ++t)
+        if (inv.shown.test(t)) selected.push_back(t);
+    doc["selected_types"] = inv.selected ? selected : Json(nullptr);
     const ProcessorCheck &check = inv.processor_check;
     doc["processor_query"] = {{"checked", check.performed},
                               {"second_buffer_filled", check.second_buffer_filled},

@@ -1,79 +1,115 @@
-// quorvix-inventory: shows what QUORVIX.dll delivers on this machine.
+// quorvix-inventory: shows what QUORVIX.dll delivers on this machine, replays
+// a captured one (--image) or captures this one (--dump-bin).
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 
+#include "capture.h"
+#include "host.h"
+#include "image_check.h"
+#include "keywords.h"
 #include "loader.h"
+#include "options.h"
 #include "reports.h"
 
+namespace inventory {
 namespace {
 
-constexpr int kDelivered = 0;
-constexpr int kUsage = 1;
-constexpr int kNotLoaded = 2;
-constexpr int kNoRecord = 3;
+void Say(const std::string &text) { std::fprintf(stderr, "quorvix-inventory: %s\n", text.c_str()); }
 
-const char kHelp[] =
-    "Usage: quorvix-inventory.exe [--json | --raw] [--help]\n"
-    "\n"
-    "Loads QUORVIX.dll from this program's folder and shows every record it\n"
-    "delivers: the DMI entry point (code 1) and all records of the structure\n"
-    "types 0 to 15 (codes 2 to 17), following the links from record to record.\n"
-    "\n"
-    "  (no option)  a readable report grouped by structure type\n"
-    "  --json       one JSON document with every record, field and string,\n"
-    "               raw bytes in hex and addresses\n"
-    "  --raw        each record's bytes exactly as delivered, in hex\n"
-    "  --help       this text\n"
-    "\n"
-    "Exit status: 0 records delivered; 1 bad usage; 2 QUORVIX.dll did not load\n"
-    "(it needs VEXOHWIO.DLL beside it); 3 it loaded but delivered no record.\n";
+// The replay companion's log for this run: the user's VEXOHWIO_LOG (what
+// this run appends to it) or a file of the tool's own.
+class RunLog {
+public:
+    RunLog() {
+        if (GetEnvironment("VEXOHWIO_LOG", &path_)) {
+            start_ = FileSize(path_);
+        } else {
+            path_ = NewTemporaryFile();
+            own_ = !path_.empty();
+            if (own_) SetEnvironment("VEXOHWIO_LOG", path_);
+        }
+    }
+    ~RunLog() {
+        if (own_) RemoveFile(path_);
+    }
+    RunLog(const RunLog &) = delete;
+    RunLog &operator=(const RunLog &) = delete;
+    CompanionLog Read() const { return ParseCompanionLog(path_.empty() ? "" : ReadFileFrom(path_, start_)); }
 
-enum class Output { kText, kJson, kRaw };
+private:
+    std::string path_;
+    uint64_t start_ = 0;
+    bool own_ = false;
+};
+
+int Run(const Options &options) {
+    if (!options.dump_bin.empty())
+        return CaptureToFile(options.dump_bin, CaptureSystem{ReadFirmwareTable, WriteWholeFile}, std::cout, std::cerr);
+    if (!options.image.empty()) {
+        const std::string problem = CheckImage(options.image, WindowsFiles());
+        if (!problem.empty()) {
+            Say(problem);
+            return kExitUsage;
+        }
+        SetEnvironment("VEXOHWIO_IMAGE", options.image);
+    }
+    const RunLog log;
+    LoadResult loaded = LoadQuorvix();
+    if (!loaded.loaded) {
+        Say(loaded.error);
+        return kExitNotLoaded;
+    }
+    const CompanionLog companion = log.Read();
+    std::string image = options.image;
+    const bool from_environment = image.empty() && GetEnvironment("VEXOHWIO_IMAGE", &image) && !image.empty();
+    const std::string unused = image.empty() ? "" : ImageNotServed(companion, SeesVersion62());
+    if (!unused.empty() && !from_environment) {
+        Say("--image " + image + unused);
+        return kExitUsage;
+    }
+    Inventory inv = ReadInventory(loaded.access);
+    if (companion.short_table) inv.warnings.insert(inv.warnings.begin(), ShortTableWarning(companion));
+    if (!unused.empty()) inv.warnings.insert(inv.warnings.begin(), "VEXOHWIO_IMAGE " + image + unused);
+    const bool nothing = inv.RecordCount() == 0 && !inv.entry_point;
+    if (options.types) SelectTypes(inv, *options.types);
+    switch (options.output) {
+    case Output::kText: WriteTextReport(inv, std::cout); break;
+    case Output::kJson: WriteJsonReport(inv, std::cout); break;
+    case Output::kRaw: WriteRawReport(inv, std::cout); break;
+    case Output::kKeyword: WriteKeyword(inv, *FindKeyword(options.keyword), std::cout); break;
+    }
+    std::cout.flush();
+    if (options.output != Output::kText && options.output != Output::kJson)
+        for (const std::string &w : inv.warnings) Say("warning: " + w);
+    if (nothing) {
+        Say(loaded.library_path +
+            " loaded but delivered no record (no SMBIOS table was found: under the BIOS-area source no"
+            " \"_DMI_\" entry point, as on a machine with only an SMBIOS 3 or UEFI entry point).");
+        return kExitNoRecord;
+    }
+    return kExitDelivered;
+}
 
 }  // namespace
+}  // namespace inventory
 
 int main(int argc, char **argv) {
     // The same bytes on every system: no "\r\n" translation.
     _setmode(_fileno(stdout), _O_BINARY);
-    Output output = Output::kText;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h" || arg == "/?") {
-            std::fputs(kHelp, stdout);
-            return kDelivered;
-        }
-        const Output chosen = arg == "--json" ? Output::kJson : arg == "--raw" ? Output::kRaw : Output::kText;
-        if (chosen == Output::kText || (output != Output::kText && output != chosen)) {
-            std::fprintf(stderr, "quorvix-inventory: unexpected argument '%s'\n\n%s", argv[i], kHelp);
-            return kUsage;
-        }
-        output = chosen;
+    const inventory::ParsedCommandLine parsed = inventory::ParseCommandLine(argc, argv);
+    if (!parsed.run) {
+        std::fputs(parsed.out.c_str(), stdout);
+        std::fputs(parsed.err.c_str(), stderr);
+        return parsed.status;
     }
-
-    inventory::LoadResult loaded = inventory::LoadQuorvix();
-    if (!loaded.loaded) {
-        std::fprintf(stderr, "quorvix-inventory: %s\n", loaded.error.c_str());
-        return kNotLoaded;
+    try {
+        return inventory::Run(parsed.options);
+    } catch (const std::exception &e) {
+        inventory::Say(std::string("stopped: ") + e.what());
+        return inventory::kExitUsage;
     }
-    const inventory::Inventory inv = inventory::ReadInventory(loaded.access);
-    switch (output) {
-    case Output::kText: inventory::WriteTextReport(inv, std::cout); break;
-    case Output::kJson: inventory::WriteJsonReport(inv, std::cout); break;
-    case Output::kRaw: inventory::WriteRawReport(inv, std::cout); break;
-    }
-    std::cout.flush();
-    if (inv.RecordCount() == 0 && !inv.entry_point) {
-        std::fprintf(stderr,
-                     "quorvix-inventory: %s loaded but delivered no record (no SMBIOS table was"
-                     " found: under the BIOS-area source no \"_DMI_\" entry point, as on a machine"
-                     " with only an SMBIOS 3 or UEFI entry point).\n",
-                     loaded.library_path.c_str());
-        return kNoRecord;
-    }
-    return kDelivered;
 }

@@ -24,6 +24,7 @@ std::vector<NamePart> NameValue(Naming naming, uint32_t value);
 const char *ChassisTypeName(uint8_t type);          // bits 0-6 of the Type byte
 const char *ProcessorTypeName(uint8_t code);
 const char *ProcessorUpgradeName(uint8_t code);
+const char *ProcessorFamilyName(uint8_t code);     // 0xBE and 0xFE: see keywords.h
 const char *CacheLocationName(uint32_t location);   // bits 5-6 of the configuration
 const char *CacheOperationalModeName(uint32_t mode);  // bits 8-9
 const char *ConnectorTypeName(uint8_t code);

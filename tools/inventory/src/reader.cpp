@@ -30,6 +30,14 @@ size_t Inventory::RecordCount() const {
     return n;
 }
 
+void SelectTypes(Inventory &inv, const std::bitset<16> &types) {
+    for (size_t t = 0; t < inv.by_type.size(); ++t)
+        if (!types.test(t)) inv.by_type[t].clear();
+    inv.entry_point.reset();
+    inv.shown = types;
+    inv.selected = true;
+}
+
 namespace {
 
 constexpr uint32_t kProcessorCode = 6;

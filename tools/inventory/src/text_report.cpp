@@ -111,17 +111,22 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
     out << "SMBIOS inventory delivered by QUORVIX.dll: " << inv.RecordCount()
         << (inv.RecordCount() == 1 ? " record" : " records") << '\n';
 
+    for (const std::string &w : inv.warnings) out << "Warning: " << w << '\n';
+
     const RecordLayout &entry = *LayoutForCode(1);
-    out << "\nDMI entry point (code 1, " << entry.record_name << ")";
-    if (inv.entry_point) {
-        out << '\n';
-        WriteRecord(*inv.entry_point, out);
-    } else {
-        out << ": not delivered\n";
+    if (!inv.selected) {
+        out << "\nDMI entry point (code 1, " << entry.record_name << ")";
+        if (inv.entry_point) {
+            out << '\n';
+            WriteRecord(*inv.entry_point, out);
+        } else {
+            out << ": not delivered\n";
+        }
     }
 
     for (uint32_t code = 2; code <= 17; ++code) {
         const RecordLayout &layout = *LayoutForCode(code);
+        if (!inv.shown.test(static_cast<size_t>(layout.type))) continue;
         const auto &list = inv.by_type[static_cast<size_t>(layout.type)];
         out << "\nType " << layout.type << ", " << layout.structure_name << " (code " << code
             << ", " << layout.record_name << "): ";
@@ -137,8 +142,7 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
         }
     }
 
-    WriteProcessorCheck(inv.processor_check, out);
-    for (const std::string &w : inv.warnings) out << "Warning: " << w << '\n';
+    if (inv.shown.test(4)) WriteProcessorCheck(inv.processor_check, out);
 }
 
 }  // namespace inventory

@@ -344,7 +344,7 @@ def cmd_exit_statuses(ctx):
         problems.append(f'image without an anchor: exit {status}, stderr {err!r}')
 
     status, out, err, _ = ctx.run_tool('status-usage', plain, ['--bogus'])
-    if status != 1 or 'unexpected argument' not in err:
+    if status != 1 or 'argument was not expected: --bogus' not in err:
         problems.append(f'unknown flag: exit {status}, stderr {err!r}')
     return report(problems, 'exit statuses 0, 1, 2 (missing and incomplete companion) and 3 as expected')
 

@@ -11,7 +11,6 @@ one that does not occur.
 # "Can't find DMI Entry Point" and delivers no record; the tool exits 3.
 NO_ENTRY_POINT = {
     'firmware.ovmf-q35': 'UEFI firmware: no entry point in 0xF0000-0xFFFFF at all',
-    'u-root.Lenovo-ThinkPad-T480': 'SMBIOS 3 only: a "_SM3_" entry point and no "_DMI_" anchor',
 }
 
 # dmidecode prints a slot's data bus width as a prefix of its Type line;
@@ -48,4 +47,14 @@ KNOWN_DIFFERENCES = {
     # "IBM Embedded Security hardware": the same two bytes "I" and "B" as above.
     ('u-root.Lenovo-ThinkPad-W510', 0x0028, 'Device Type 2'): (0x49, _ONE_DEVICE),
     ('u-root.Lenovo-ThinkPad-W510', 0x0028, 'Description String 2'): (None, _ONE_DEVICE),
+}
+
+# -s differences: (fixture, keyword, line) -> (tool's line, dmidecode's line, why).
+KNOWN_STRING_DIFFERENCES = {
+    # The made table of every code (inventory_options_e2e.py strings_names): its last processor,
+    # "04 2A ... family FE ... 28: 00 01", names its family in Processor Family 2, which the
+    # record does not hold.
+    ('made.all-codes', 'processor-family', 259): (
+        '(Processor Family 2, not in the record)', 'ARMv7',
+        'processor family 0xFE: Processor Family 2 (0x0100) is not in the record'),
 }

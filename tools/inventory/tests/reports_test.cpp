@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <bitset>
+#include <cstring>
 #include <sstream>
 
 #include "fake_library.h"
@@ -145,6 +147,53 @@ TEST(Reports, RawShowsRecordsAsDelivered) {
                               "    03 09 00 03 ", 0),
               0u)
         << out.str();
+}
+
+// -t: a chassis and a BIOS record, and the entry point; only type 3 shown.
+TEST(Reports, SelectedTypesAloneInEveryOutput) {
+    FakeLibrary lib;
+    auto *bios = lib.Make<BiosRecord>();
+    bios->Type = 0;
+    bios->Length = 0x12;
+    lib.SetHead(VEXO_QUERY_BIOS, bios, sizeof *bios);
+    auto *entry = lib.Make<EntryPointRecord>();
+    std::memcpy(entry->Anchor, "_DMI_", 5);
+    lib.SetHead(VEXO_QUERY_ENTRY_POINT, entry, sizeof *entry);
+    Inventory inv = ChassisInventory(lib, 0x03);
+    ASSERT_EQ(inv.RecordCount(), 2u);
+    ASSERT_TRUE(inv.entry_point);
+    SelectTypes(inv, std::bitset<16>().set(3));
+
+    std::ostringstream text, json, raw;
+    WriteTextReport(inv, text);
+    WriteJsonReport(inv, json);
+    WriteRawReport(inv, raw);
+    EXPECT_EQ(text.str().rfind("SMBIOS inventory delivered by QUORVIX.dll: 1 record\n", 0), 0u) << text.str();
+    EXPECT_NE(text.str().find("Type 3, System Enclosure"), std::string::npos);
+    EXPECT_EQ(text.str().find("Type 0,"), std::string::npos);
+    EXPECT_EQ(text.str().find("Type 4,"), std::string::npos);  // an empty type not asked for
+    EXPECT_EQ(text.str().find("entry point"), std::string::npos);
+    EXPECT_EQ(text.str().find("processor"), std::string::npos);
+
+    const nlohmann::json doc = nlohmann::json::parse(json.str());
+    ASSERT_EQ(doc["types"].size(), 1u);
+    EXPECT_EQ(doc["types"][0]["type"], 3);
+    EXPECT_EQ(doc["selected_types"], nlohmann::json::array({3}));
+    EXPECT_EQ(doc["record_count"], 1);
+    EXPECT_EQ(doc["entry_point"], nullptr);
+
+    EXPECT_EQ(raw.str().rfind("code 5 ChassisRecord #1", 0), 0u) << raw.str();
+    EXPECT_EQ(raw.str().find("code 2"), std::string::npos);
+    EXPECT_EQ(raw.str().find("code 1 "), std::string::npos);
+}
+
+TEST(Reports, WithoutSelectionEveryTypeAndNoSelectedList) {
+    FakeLibrary lib;
+    std::ostringstream json;
+    WriteJsonReport(ChassisInventory(lib, 0x03), json);
+    const nlohmann::json doc = nlohmann::json::parse(json.str());
+    EXPECT_EQ(doc["types"].size(), 16u);
+    EXPECT_EQ(doc["selected_types"], nullptr);
 }
 
 }  // namespace
