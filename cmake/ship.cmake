@@ -13,6 +13,15 @@ set_target_properties(QUORVIX PROPERTIES
     IMPORT_SUFFIX ".dll.a")
 target_link_libraries(QUORVIX PRIVATE quorvix_sequence)
 quorvix_strict(QUORVIX)
+# Nothing of the C++ runtime library in the DLL: its exception pool, mutex
+# and thread-local globals would outlive every FreeLibrary.  The library's
+# own code is built without exceptions and RTTI, and the DLL is linked by
+# the C driver, so a throw, an operator new or a std container in it fails
+# the link instead of pulling the runtime in.
+foreach(target quorvix_core quorvix_platform quorvix_sources quorvix_sequence QUORVIX)
+    target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+endforeach()
+set_target_properties(QUORVIX PROPERTIES LINKER_LANGUAGE C)
 # The import library carries the undecorated name from the .def file.
 target_link_options(QUORVIX PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
 
