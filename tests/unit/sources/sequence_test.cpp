@@ -273,16 +273,20 @@ std::vector<std::string> AllAnswers() {
     return answers;
 }
 
+// Records come from the platform's heap (the default allocator), so the
+// fake's list of live heap blocks is everything the load holds.
+void ServeFromTheHeap(FakePlatform &fake, bool nt62) {
+    SetAllocator(nullptr);
+    if (nt62) fake.version = {6, 2, 9200, 2};
+    ServeBothSources(fake, SampleTable());
+}
+
 TEST(Sequence, DynamicUnloadFreesEverythingAndAReloadBuildsTheSameAgain) {
-    // Records come from the platform's heap here (the default allocator),
-    // so the fake's list of live heap blocks is everything the load holds.
     for (const bool nt62 : {true, false}) {
         SCOPED_TRACE(nt62 ? "firmware table" : "BIOS area");
         FakePlatform fake;
         FakePlatformGuard guard(fake);
-        SetAllocator(nullptr);
-        if (nt62) fake.version = {6, 2, 9200, 2};
-        ServeBothSources(fake, SampleTable());
+        ServeFromTheHeap(fake, nt62);
 
         ASSERT_TRUE(AttachSequence());
         const std::vector<std::string> first = AllAnswers();
@@ -315,9 +319,7 @@ TEST(Sequence, DetachAtProcessExitFreesNothing) {
         SCOPED_TRACE(nt62 ? "firmware table" : "BIOS area");
         FakePlatform fake;
         FakePlatformGuard guard(fake);
-        SetAllocator(nullptr);
-        if (nt62) fake.version = {6, 2, 9200, 2};
-        ServeBothSources(fake, SampleTable());
+        ServeFromTheHeap(fake, nt62);
         ASSERT_TRUE(AttachSequence());
         const std::vector<std::string> answers = AllAnswers();
         const size_t blocks = fake.heap_blocks.size();
