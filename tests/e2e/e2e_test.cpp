@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "canonical.h"
+#include "host_run.h"
 #include "decode/decode.h"
 #include "served_memory.h"
 #include "support/fixtures.h"
@@ -30,8 +31,6 @@ namespace {
 
 // ---- paths --------------------------------------------------------------
 
-fs::path FromUnix(const std::string &unix_path) { return fs::path("Z:" + unix_path).make_preferred(); }
-
 const fs::path kShipped = FromUnix(E2E_SHIPPED_DIR);
 const fs::path kHost = FromUnix(E2E_HOST);
 const fs::path kIncomplete = FromUnix(E2E_INCOMPLETE_COMPANION);
@@ -41,134 +40,6 @@ const fs::path kUnpacked = FromUnix(E2E_UNPACKED_DIR);
 // Executable names: Wine reports a version per executable name.
 const char kHost61[] = "host61.exe";   // Windows 7: the BIOS-area source
 const char kHost62[] = "host62.exe";   // Windows 8: the firmware-table source
-
-void SetRegistryString(const wchar_t *key, const wchar_t *name, const wchar_t *value) {
-    HKEY k;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr), ERROR_SUCCESS);
-    const auto bytes = static_cast<DWORD>((std::wcslen(value) + 1) * sizeof(wchar_t));
-    EXPECT_EQ(RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(value), bytes), ERROR_SUCCESS);
-    RegCloseKey(k);
-}
-
-// ---- running a host -----------------------------------------------------
-
-struct HostRun {
-    DWORD exit_code = 0;
-    std::string out;
-    std::vector<std::pair<std::string, std::string>> boxes;   // (text, caption) shown
-
-    bool Has(const std::string &line) const { return ("\n" + out).find("\n" + line + "\n") != std::string::npos; }
-    // The record lines: "records ..." and "type ...".
-    std::string Records() const {
-        std::istringstream in(out);
-        std::string line, text;
-        while (std::getline(in, line))
-            if (line.rfind("records ", 0) == 0 || line.rfind("type ", 0) == 0) text += line + "\n";
-        return text;
-    }
-    std::string Value(const std::string &key) const {
-        std::istringstream in(out);
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
-        return "(missing)";
-    }
-};
-
-// A text file with its line ends as "\n" (the host writes "\r\n").
-std::string ReadText(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
-
-std::string Upper(std::string s) {
-    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Runs exe with args in cwd; env entries replace (or, with an empty value,
-// remove) variables of this process's environment.  VEXOHWIO_* variables
-// are never inherited.
-HostRun RunHost(const fs::path &exe, const std::vector<std::string> &args, const fs::path &cwd,
-            std::map<std::string, std::string> env, const fs::path &work) {
-    env["WINEDEBUG"] = "-all,+relay";
-    std::map<std::string, std::string> block;
-    if (char *all = GetEnvironmentStringsA()) {
-        for (const char *p = all; *p; p += std::strlen(p) + 1) {
-            const std::string entry = p;
-            const size_t eq = entry.find('=', 1);
-            if (eq == std::string::npos) continue;
-            const std::string key = entry.substr(0, eq);
-            if (Upper(key).rfind("VEXOHWIO_", 0) == 0) continue;
-            block[key] = entry.substr(eq + 1);
-        }
-        FreeEnvironmentStringsA(all);
-    }
-    for (const auto &kv : env) {
-        for (auto it = block.begin(); it != block.end();)
-            it = Upper(it->first) == Upper(kv.first) ? block.erase(it) : std::next(it);
-        if (!kv.second.empty()) block[kv.first] = kv.second;
-    }
-    std::string env_block;
-    for (const auto &kv : block) env_block += kv.first + "=" + kv.second + '\0';
-    env_block += '\0';
-
-    // Wine's trace of the host goes to the Unix stderr it inherits from this
-    // process, which e2e-run.sh has put into a file: read what it adds.
-    const char *trace_file = std::getenv("QUORVIX_E2E_TRACE");
-    if (!trace_file) ADD_FAILURE() << "QUORVIX_E2E_TRACE is not set: run the driver through e2e-run.sh";
-    const fs::path trace_path = trace_file ? FromUnix(trace_file) : fs::path();
-    std::error_code ec;
-    const uintmax_t trace_from = trace_file ? fs::file_size(trace_path, ec) : 0;
-    const fs::path out_path = work / "host.out", err_path = work / "host.err";
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE out = CreateFileW(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileW(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = err;
-    std::string command = "\"" + exe.string() + "\"";
-    for (const std::string &a : args) command += " \"" + a + "\"";
-    PROCESS_INFORMATION pi = {};
-    HostRun run;
-    const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, &env_block[0],
-                                        cwd.string().c_str(), &si, &pi);
-    CloseHandle(out);
-    CloseHandle(err);
-    if (!started) {
-        ADD_FAILURE() << "cannot start " << command << ": error " << GetLastError();
-        return run;
-    }
-    if (WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0) {
-        TerminateProcess(pi.hProcess, 99);
-        ADD_FAILURE() << command << " did not finish";
-    }
-    GetExitCodeProcess(pi.hProcess, &run.exit_code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    run.out = ReadText(out_path);
-    std::string trace;
-    if (trace_file) {
-        std::ifstream in(trace_path, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(ec ? 0 : trace_from));
-        std::stringstream s;
-        s << in.rdbuf();
-        trace = s.str();
-    }
-    static const std::regex box(R"re(Call user32\.MessageBoxA\(00000000,[0-9a-fA-F]+ "([^"]*)",[0-9a-fA-F]+ "([^"]*)",00000000\))re");
-    for (std::sregex_iterator it(trace.begin(), trace.end(), box), end; it != end; ++it)
-        run.boxes.emplace_back((*it)[1].str(), (*it)[2].str());
-    return run;
-}
-
-using Boxes = std::vector<std::pair<std::string, std::string>>;
 
 // ---- what the core makes of a table --------------------------------------
 
@@ -266,13 +137,7 @@ uint32_t CountStructures(const std::vector<uint8_t> &table) {
 class E2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        work_ = kWorkRoot / name;
-        std::error_code ec;
-        fs::remove_all(work_, ec);
-        fs::create_directories(work_);
+        work_ = FreshTestFolder(kWorkRoot);
         SetRegistryString(L"Software\\Wine\\AppDefaults\\host62.exe", L"Version", L"win8");
         SetRegistryString(L"Software\\Wine\\AppDefaults\\host61.exe", L"Version", L"win7");
         SetRegistryString(L"Software\\Wine\\Debug", L"RelayInclude", L"user32.MessageBoxA");

@@ -12,7 +12,7 @@
 //     --threads T       the cycles run on T threads at once (default 1)
 //     --hidden-station  first enter a window station without WSF_VISIBLE
 //     --decommit-bios   first decommit 0xF0000-0xFFFFF
-//     --reserve MIB     first reserve every free region of MIB MiB or more
+//     --reserve MIB     first reserve address space until no MIB MiB are free
 //
 // Output, one item a line:
 //   first load ok | first load failed <GetLastError>
@@ -94,22 +94,14 @@ bool EnterHiddenStation() {
     return station && SetProcessWindowStation(station);
 }
 
-// Every free region of at least min_bytes, reserved for good: an image of
-// that size can then not be held anywhere.
+// Address space reserved for good until no block of min_bytes can be had
+// anywhere: an image of that size can then not be held.  (Wine hands out
+// space that VirtualQuery reports as reserved, so the system picks the
+// addresses here, largest first.)
 unsigned ReserveLargeRegions(SIZE_T min_bytes) {
     unsigned reserved = 0;
-    MEMORY_BASIC_INFORMATION m;
-    for (uintptr_t p = 0x10000; VirtualQuery(reinterpret_cast<void *>(p), &m, sizeof m) == sizeof m;) {
-        const uintptr_t next = reinterpret_cast<uintptr_t>(m.BaseAddress) + m.RegionSize;
-        if (m.State == MEM_FREE && m.RegionSize >= min_bytes) {
-            // Reservations start on a 64 KiB boundary.
-            const uintptr_t base = (reinterpret_cast<uintptr_t>(m.BaseAddress) + 0xFFFF) & ~uintptr_t{0xFFFF};
-            if (next > base && VirtualAlloc(reinterpret_cast<void *>(base), next - base, MEM_RESERVE, PAGE_NOACCESS))
-                ++reserved;
-        }
-        if (next <= p) break;
-        p = next;
-    }
+    for (SIZE_T size = SIZE_T{1} << 30; size >= min_bytes; size /= 2)
+        while (VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) ++reserved;
     return reserved;
 }
 
