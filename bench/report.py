@@ -58,6 +58,12 @@ def main(path):
         out += ['', f"Load (Windows build under Wine, LoadLibrary + FreeLibrary through the BIOS-area source and "
                 f"the replay companion): {full / 1e6:.2f} ms with VMWare.bin, {empty / 1e6:.2f} ms with the same "
                 f"image and a table length of 0 ({(full / empty - 1) * 100:+.1f} %)."]
+    firmware = {r['dll']: r['median_ns'] for r in by('load_firmware') if 'median_ns' in r}
+    if len(firmware) == 2:
+        ours, c = firmware['QUORVIX.dll'], firmware['firmware_calls.dll']
+        out += ['', f"Load on the firmware-table path (a program that sees Windows 8, LoadLibrary + FreeLibrary, "
+                f"the two DLLs alternately): QUORVIX.dll {ours / 1e6:.2f} ms, a C DLL that makes the same calls "
+                f"{c / 1e6:.2f} ms ({ours / c:.2f}x)."]
     peers = by('peer')
     if len(peers) == 3:
         p, o, i = (r['median_ns'] / 1e6 for r in peers)
