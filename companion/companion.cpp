@@ -1,189 +1,156 @@
 // VEXOHWIO.DLL: the hardware-access companion of QUORVIX.dll.  Its map call
-// hands out addresses of physical ranges; what it serves is built once, at
+// hands out addresses of physical ranges; what it serves is set up once, at
 // load:
 //   system build (VEXOHWIO_REPLAY 0): a view made from the firmware-table
-//     service ('RSMB'), looked up at run time; nothing else is read.
-//   replay build (VEXOHWIO_REPLAY 1): the image file named by VEXOHWIO_IMAGE,
+//     service ('RSMB'), looked up at run time; where the service is missing
+//     (32-bit XP), the firmware's own memory through \Device\PhysicalMemory.
+//   replay build (VEXOHWIO_REPLAY 1): the capture named by VEXOHWIO_IMAGE,
 //     with an optional call log appended to the file named by VEXOHWIO_LOG.
+// Nothing here uses the C++ runtime library: every block comes from the
+// process heap and is given back at a dynamic unload, so a host can load
+// and unload the DLL forever.  At process exit nothing is freed (other
+// threads may still read, and the memory goes with the process).
 #include <windows.h>
 
 #include <cstdint>
-#include <new>
-#include <string>
-#include <vector>
 
-#include "served_memory.h"
+#include "captures.h"
+#include "mappings.h"
+#include "replay.h"
+#include "system_section.h"
 
 #ifndef VEXOHWIO_REPLAY
 #error "build with VEXOHWIO_REPLAY set to 0 (system) or 1 (replay)"
 #endif
+// A test build of the system companion that goes straight to the section
+// (whose calls it links from elsewhere), as on a system without the service.
+#ifndef VEXOHWIO_SECTION_ONLY
+#define VEXOHWIO_SECTION_ONLY 0
+#endif
 
 namespace {
 
-vexohwio::ServedMemory *g_memory = nullptr;   // built at attach, kept until detach
-vexohwio::MappingSet *g_mappings = nullptr;
+using vexohwio::Heap;
+
+void *HeapAllocate(void *, uint32_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+void HeapRelease(void *, void *block) { HeapFree(GetProcessHeap(), 0, block); }
+const Heap kProcessHeap = {HeapAllocate, HeapRelease, nullptr};
+
+// Plain data, zero before the attach: no static constructor.
+vexohwio::Companion g_companion;
 CRITICAL_SECTION g_lock;
+bool g_ready = false;   // the attach succeeded; the exports work
 
 #if VEXOHWIO_REPLAY
 
-std::wstring Environment(const wchar_t *name) {
-    std::wstring value(256, L'\0');
-    for (;;) {
-        const DWORD n = GetEnvironmentVariableW(name, &value[0], static_cast<DWORD>(value.size()));
-        if (n == 0) return std::wstring();
-        if (n < value.size()) {
-            value.resize(n);
-            return value;
-        }
-        value.resize(n);
-    }
-}
-
-std::string Hex(uint32_t v) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s = "0x00000000";
-    for (int i = 9; i >= 2; --i, v >>= 4) s[static_cast<size_t>(i)] = digits[v & 0xF];
-    return s;
-}
-
-std::wstring g_log_path;
-
-void Log(const std::string &line) noexcept {
-    if (g_log_path.empty()) return;
-    HANDLE f = CreateFileW(g_log_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
-    DWORD done = 0;
-    WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &done, nullptr);
-    WriteFile(f, "\n", 1, &done, nullptr);
-    CloseHandle(f);
-}
-
-// One line per call; a line that cannot be made is left out.
-void LogMap(uint32_t physical, uint32_t length, uint32_t address) noexcept {
-    if (g_log_path.empty()) return;
-    try {
-        Log("map " + Hex(physical) + " " + Hex(length) + " -> " + Hex(address));
-    } catch (const std::bad_alloc &) {
-    }
-}
-
-void LogUnmap(uint32_t address, bool known) noexcept {
-    if (g_log_path.empty()) return;
-    try {
-        Log("unmap " + Hex(address) + (known ? "" : " ignored"));
-    } catch (const std::bad_alloc &) {
-    }
-}
-
-
-// The log names the image by its UTF-8 path.
-std::string Utf8(const std::wstring &w) {
-    if (w.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
-    return s;
-}
-
-bool ReadWholeFile(const std::wstring &path, std::vector<uint8_t> *out) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(f, &size) && size.QuadPart >= 0 && size.QuadPart < 0x40000000;
-    if (ok) {
-        out->resize(static_cast<size_t>(size.QuadPart));
-        DWORD got = 0;
-        ok = out->empty() ||
-             (ReadFile(f, out->data(), static_cast<DWORD>(out->size()), &got, nullptr) && got == out->size());
-    }
-    CloseHandle(f);
-    return ok;
-}
-
-void Build() {
-    g_log_path = Environment(L"VEXOHWIO_LOG");
-    const std::wstring image = Environment(L"VEXOHWIO_IMAGE");
-    std::vector<uint8_t> file;
-    if (image.empty() || !ReadWholeFile(image, &file)) {
-        Log("load unreadable " + Utf8(image));
-        return;
-    }
-    *g_memory = vexohwio::ServeImage(std::move(file));
-    Log("load ok " + Utf8(image));
+bool Build() {
+    return vexohwio::LoadReplayImage(kProcessHeap, &g_companion.memory) != vexohwio::Loaded::kNoMemory;
 }
 
 #else  // the system companion
 
-void Log(const char *) noexcept {}
-void LogMap(uint32_t, uint32_t, uint32_t) noexcept {}
-void LogUnmap(uint32_t, bool) noexcept {}
-
 typedef UINT(WINAPI *GetSystemFirmwareTableFn)(DWORD, DWORD, PVOID, DWORD);
 constexpr DWORD kProviderRsmb = 0x52534D42;
 
-void Build() {
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    if (!kernel) return;
-    const auto fn = reinterpret_cast<GetSystemFirmwareTableFn>(
-        reinterpret_cast<void *>(GetProcAddress(kernel, "GetSystemFirmwareTable")));
-    if (!fn) return;   // before Vista: nothing to serve
+// The service's answer as a view; false only for want of memory.
+bool BuildFromService(GetSystemFirmwareTableFn fn) {
     const UINT size = fn(kProviderRsmb, 0, nullptr, 0);
-    if (size < vexohwio::kRawHeaderSize) return;
-    std::vector<uint8_t> answer(size);
-    const UINT written = fn(kProviderRsmb, 0, answer.data(), size);
-    if (written > size) return;   // the table grew between the calls: nothing was written
-    *g_memory = vexohwio::SynthesizeFromFirmwareTable(answer.data(), written);
+    if (size < vexohwio::kRawHeaderSize) return true;   // nothing to serve
+    auto *answer = static_cast<uint8_t *>(kProcessHeap.Allocate(size));
+    if (!answer) return false;
+    const UINT written = fn(kProviderRsmb, 0, answer, size);
+    bool ok = true;
+    vexohwio::CapturedTable table;
+    // More than the buffer: the table grew between the calls and nothing was written.
+    if (written <= size && vexohwio::ReadServiceBlob(answer, written, &table))
+        ok = vexohwio::BuildTableView(kProcessHeap, table, &g_companion.memory);
+    kProcessHeap.Release(answer);
+    return ok;
+}
+
+bool Build() {
+    GetSystemFirmwareTableFn fn = nullptr;
+#if !VEXOHWIO_SECTION_ONLY
+    if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll"))
+        fn = reinterpret_cast<GetSystemFirmwareTableFn>(
+            reinterpret_cast<void *>(GetProcAddress(kernel, "GetSystemFirmwareTable")));
+#endif
+    if (fn) return BuildFromService(fn);
+    // Before Vista (32-bit XP): the section, where this process may open it.
+    vexohwio::SectionCalls calls;
+    if (vexohwio::SectionCallsOfThisSystem(&calls)) vexohwio::OpenPhysicalSection(calls, &g_companion.section);
+    return true;
 }
 
 #endif
 
+void LogMap(uint32_t physical, uint32_t length, uint32_t address) {
+#if VEXOHWIO_REPLAY
+    vexohwio::LogMap(physical, length, address);
+#else
+    (void)physical;
+    (void)length;
+    (void)address;
+#endif
+}
+
+void LogUnmap(uint32_t address, bool known) {
+#if VEXOHWIO_REPLAY
+    vexohwio::LogUnmap(address, known);
+#else
+    (void)address;
+    (void)known;
+#endif
+}
+
+// Everything the attach built, given back.
+void ReleaseAll() {
+    vexohwio::ReleaseCompanion(&g_companion);
+#if VEXOHWIO_REPLAY
+    vexohwio::ReleaseReplayLog(kProcessHeap);
+#endif
+    DeleteCriticalSection(&g_lock);
+}
+
 }  // namespace
 
 extern "C" uint32_t __cdecl VXHW_NT_MapMemory(uint32_t physical, uint32_t length) {
-    if (!g_mappings) return 0;
+    if (!g_ready) return 0;
     EnterCriticalSection(&g_lock);
-    uint32_t address = 0;
-    try {
-        address = g_mappings->Map(*g_memory, physical, length);
-    } catch (const std::bad_alloc &) {
-        address = 0;
-    }
+    const uint32_t address = vexohwio::MapRange(&g_companion, physical, length);
     LeaveCriticalSection(&g_lock);
     LogMap(physical, length, address);
     return address;
 }
 
 extern "C" uint32_t __cdecl VXHW_NT_UnMapMemory(uint32_t address) {
-    if (!g_mappings) return 0;
+    if (!g_ready) return 0;
     EnterCriticalSection(&g_lock);
-    const bool known = g_mappings->Unmap(address);
+    const bool known = vexohwio::UnmapRange(&g_companion, address);
     LeaveCriticalSection(&g_lock);
     LogUnmap(address, known);
     return known ? 1 : 0;
 }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
-        try {
-            g_memory = new vexohwio::ServedMemory();
-            g_mappings = new vexohwio::MappingSet();
-            InitializeCriticalSection(&g_lock);
-            Build();
-        } catch (const std::bad_alloc &) {
+        if (!InitializeCriticalSectionAndSpinCount(&g_lock, 0)) return FALSE;
+        vexohwio::InitCompanion(kProcessHeap, &g_companion);
+        if (!Build()) {
+            // For want of memory: the load fails, with nothing kept.
+#if VEXOHWIO_REPLAY
+            vexohwio::LogUnload();
+#endif
+            ReleaseAll();
             return FALSE;
         }
-    } else if (reason == DLL_PROCESS_DETACH) {
-        try {
-            Log("unload");
-        } catch (const std::bad_alloc &) {
-        }
-        if (g_mappings) DeleteCriticalSection(&g_lock);
-        delete g_mappings;
-        delete g_memory;
-        g_mappings = nullptr;
-        g_memory = nullptr;
+        g_ready = true;
+    } else if (reason == DLL_PROCESS_DETACH && g_ready) {
+#if VEXOHWIO_REPLAY
+        vexohwio::LogUnload();
+#endif
+        g_ready = false;
+        if (!reserved) ReleaseAll();   // a dynamic unload; at process exit free nothing
     }
     return TRUE;
 }

@@ -1,20 +1,25 @@
-// What the companion serves: the map rules, the entry point it makes from a
-// firmware-table answer, and how it presents an image file.
+// What the companion serves from bytes it holds: the map rules, the live
+// mappings, the one view builder (from a firmware-table answer here; the
+// capture formats in capture_test.cpp), the 65,535-byte rule, flat images,
+// and what a failed allocation leaves.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "captures.h"
+#include "mappings.h"
 #include "served_memory.h"
-#include "support/fixtures.h"
 #include "support/table_builder.h"
+#include "test_heap.h"
 
 namespace vexohwio {
 namespace {
 
-using quorvix::test::ReadFixture;
 using quorvix::test::TableBuilder;
+using test::TestHeap;
 
 uint32_t U16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t *p) { return U16(p) | (U16(p + 2) << 16); }
@@ -25,19 +30,26 @@ uint8_t Sum(const uint8_t *p, size_t n) {
     return s;
 }
 
-// n bytes of v from offset from.
 std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t n) {
     return std::vector<uint8_t>(v.data() + from, v.data() + from + n);
 }
 
-ServedMemory OneRegion(uint32_t base, uint32_t size) {
-    ServedMemory m;
-    Region r;
-    r.base = base;
-    r.bytes.assign(size, 0xAB);
-    m.regions.push_back(r);
-    return m;
+// Served memory that gives its blocks back before its heap checks for leaks.
+struct Held {
+    TestHeap th;
+    ServedMemory m{};
+    ~Held() { Release(th.heap(), &m); }
+};
+
+// One region of size bytes of 0xAB at base.
+void OneRegion(Held *h, uint32_t base, uint32_t size) {
+    auto *bytes = static_cast<uint8_t *>(h->th.heap().Allocate(size));
+    std::memset(bytes, 0xAB, size);
+    h->m.regions[0] = Region{base, size, bytes};
+    h->m.count = 1;
 }
+
+uint32_t Address(const uint8_t *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // ---- map rules -------------------------------------------------------------
 
@@ -52,11 +64,12 @@ class MapRules : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(MapRules, ServesExactlyTheRangesInsideTheRegion) {
     const MapCase &c = GetParam();
-    const ServedMemory m = OneRegion(c.base, c.size);
-    const uint8_t *p = m.Find(c.physical, c.length);
+    Held h;
+    OneRegion(&h, c.base, c.size);
+    const uint8_t *p = Find(h.m, c.physical, c.length);
     if (c.served) {
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p, m.regions[0].bytes.data() + (c.physical - c.base));
+        EXPECT_EQ(p, h.m.regions[0].bytes + (c.physical - c.base));
     } else {
         EXPECT_EQ(p, nullptr);
     }
@@ -78,29 +91,59 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"length_wraps_to_the_start", 0, 0x1000, 0x10, 0xFFFFFFF8, false}),
     [](const ::testing::TestParamInfo<MapCase> &i) { return std::string(i.param.name); });
 
+// ---- live mappings ---------------------------------------------------------
+
 TEST(Mappings, UnmapEndsOnlyWhatMapReturned) {
-    const ServedMemory m = OneRegion(0xF0000, 0x10000);
-    MappingSet set;
-    EXPECT_EQ(set.Map(m, 0x100000, 4), 0u);   // a failed map is not remembered
-    EXPECT_EQ(set.Live(), 0u);
-    const uint32_t a = set.Map(m, 0xF0000, 0xFFFE);
-    const uint32_t b = set.Map(m, 0xF0000, 0xFFFE);
+    TestHeap th;
+    Companion c;
+    InitCompanion(th.heap(), &c);
+    auto *bytes = static_cast<uint8_t *>(th.heap().Allocate(0x10000));
+    std::memset(bytes, 0xAB, 0x10000);
+    c.memory.regions[0] = Region{0xF0000, 0x10000, bytes};
+    c.memory.count = 1;
+
+    EXPECT_EQ(MapRange(&c, 0x100000, 4), 0u);   // a failed map is not remembered
+    EXPECT_EQ(c.count, 0u);
+    const uint32_t a = MapRange(&c, 0xF0000, 0xFFFE);
+    const uint32_t b = MapRange(&c, 0xF0000, 0xFFFE);
     ASSERT_NE(a, 0u);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(set.Live(), 2u);
+    EXPECT_EQ(c.count, 2u);
 
-    EXPECT_FALSE(set.Unmap(a + 1));   // never returned: ignored
-    EXPECT_FALSE(set.Unmap(0));
-    EXPECT_EQ(set.Live(), 2u);
-    EXPECT_TRUE(set.Unmap(a));
-    EXPECT_TRUE(set.Unmap(b));
-    EXPECT_FALSE(set.Unmap(a));       // already ended as often as it was made
-    EXPECT_EQ(set.Live(), 0u);
+    EXPECT_FALSE(UnmapRange(&c, a + 1));   // never returned: ignored
+    EXPECT_FALSE(UnmapRange(&c, 0));
+    EXPECT_EQ(c.count, 2u);
+    EXPECT_TRUE(UnmapRange(&c, a));
+    EXPECT_TRUE(UnmapRange(&c, b));
+    EXPECT_FALSE(UnmapRange(&c, a));       // already ended as often as it was made
+    EXPECT_EQ(c.count, 0u);
     // The bytes stay readable: the library keeps its table mapping for ever.
-    EXPECT_EQ(*m.Find(0xF0000, 1), 0xAB);
+    EXPECT_EQ(*Find(c.memory, 0xF0000, 1), 0xAB);
+    ReleaseCompanion(&c);
+    EXPECT_EQ(c.memory.count, 0u);
 }
 
-// ---- the system companion's view ------------------------------------------
+// Many live mappings grow the list; when it cannot grow, the map call gives
+// 0 (and what was mapped stays), and every block is given back at release.
+TEST(Mappings, ListGrowsAndAFailedGrowthGivesZero) {
+    TestHeap th;
+    Companion c;
+    InitCompanion(th.heap(), &c);
+    auto *bytes = static_cast<uint8_t *>(th.heap().Allocate(0x1000));
+    c.memory.regions[0] = Region{0x100000, 0x1000, bytes};
+    c.memory.count = 1;
+    for (uint32_t i = 0; i < 100; ++i) ASSERT_EQ(MapRange(&c, 0x100000 + i, 1), Address(bytes) + i);
+    ASSERT_EQ(c.count, 100u);
+    th.fail_from = th.allocations + 1;
+    uint32_t failed = 0;
+    for (uint32_t i = 0; i < 100; ++i) failed += MapRange(&c, 0x100000, 1) == 0 ? 1u : 0u;
+    EXPECT_GT(failed, 0u);
+    EXPECT_EQ(c.count, 100u + (100u - failed));
+    EXPECT_TRUE(UnmapRange(&c, Address(bytes) + 99));
+    ReleaseCompanion(&c);
+}
+
+// ---- the view of a firmware-table answer -----------------------------------
 
 // A RawSMBIOSData answer: version bytes, Length, then the table.
 std::vector<uint8_t> Answer(uint8_t major, uint8_t minor, uint32_t length, const std::vector<uint8_t> &table) {
@@ -117,16 +160,23 @@ struct Served {
     std::vector<uint8_t> table;   // the table length bytes at the entry point's address
 };
 
-Served Read(const ServedMemory &m, uint32_t at = kBiosAreaBase) {
+Served Read(const ServedMemory &m) {
     Served s;
-    const uint8_t *ep = m.Find(at, 15);
+    const uint8_t *ep = Find(m, kBiosAreaBase, 15);
     if (!ep) throw std::runtime_error("no entry point served");
     s.ep.assign(ep, ep + 15);
     const uint32_t length = U16(ep + 6);
-    const uint8_t *t = m.Find(U32(ep + 8), length);
+    const uint8_t *t = Find(m, U32(ep + 8), length);
     if (!t) throw std::runtime_error("the table is not served where the entry point says");
     s.table.assign(t, t + length);
     return s;
+}
+
+// What the system companion serves for an answer of which written bytes came.
+void ServeAnswer(Held *h, const std::vector<uint8_t> &answer, uint32_t written) {
+    CapturedTable t;
+    ASSERT_TRUE(ReadServiceBlob(answer.data(), written, &t));
+    ASSERT_TRUE(BuildTableView(h->th.heap(), t, &h->m));
 }
 
 TEST(Synthesis, EntryPointDescribesTheServiceTable) {
@@ -135,8 +185,9 @@ TEST(Synthesis, EntryPointDescribesTheServiceTable) {
     t.Add(1, 0x0100, {1, 2, 0, 0}, {"Maker", "Model"});
     t.Add(127, 0xFEFF, {});
     const std::vector<uint8_t> answer = Answer(2, 8, t.Offset(), t.Bytes());
-    const ServedMemory m = SynthesizeFromFirmwareTable(answer.data(), static_cast<uint32_t>(answer.size()));
-    const Served s = Read(m);
+    Held h;
+    ServeAnswer(&h, answer, static_cast<uint32_t>(answer.size()));
+    const Served s = Read(h.m);
 
     EXPECT_EQ(std::string(s.ep.begin(), s.ep.begin() + 5), "_DMI_");
     EXPECT_EQ(Sum(s.ep.data(), 15), 0) << "checksum";
@@ -145,9 +196,12 @@ TEST(Synthesis, EntryPointDescribesTheServiceTable) {
     EXPECT_EQ(U16(&s.ep[12]), 3u) << "structure count";
     EXPECT_EQ(s.ep[14], 0x28) << "BCD revision from the header's 2.8";
     EXPECT_EQ(s.table, t.Bytes());
-    // Nothing else in the BIOS area looks like an entry point.
+    // Nothing else in the BIOS area looks like an entry point, and the rest
+    // of the table's page reads as 0.
     for (uint32_t off = 16; off < kBiosAreaSize; off += 16)
-        ASSERT_NE(std::memcmp(m.Find(kBiosAreaBase + off, 5), "_DMI_", 5), 0) << off;
+        ASSERT_NE(std::memcmp(Find(h.m, kBiosAreaBase + off, 5), "_DMI_", 5), 0) << off;
+    EXPECT_EQ(*Find(h.m, kServedTableBase + t.Offset(), 1), 0);
+    EXPECT_EQ(Find(h.m, kServedTableBase, kPageSize + 1), nullptr);
 }
 
 struct LengthCase {
@@ -166,12 +220,15 @@ TEST_P(SynthesisLength, TakesTheSmallerOfLengthAndWhatWasWritten) {
     std::vector<uint8_t> table = t.Bytes();
     table.resize(c.table_bytes);
     const std::vector<uint8_t> answer = Answer(3, 2, c.header_length, table);
-    const ServedMemory m = SynthesizeFromFirmwareTable(answer.data(), static_cast<uint32_t>(answer.size()));
-    const Served s = Read(m);
+    Held h;
+    ServeAnswer(&h, answer, static_cast<uint32_t>(answer.size()));
+    const Served s = Read(h.m);
     EXPECT_EQ(U16(&s.ep[6]), c.served);
     EXPECT_EQ(s.ep[14], 0x32);
     EXPECT_EQ(Sum(s.ep.data(), 15), 0);
     EXPECT_EQ(s.table, Slice(table, 0, c.served));
+    // The library asks for 0 bytes at the table address of an empty table.
+    EXPECT_NE(Find(h.m, U32(&s.ep[8]), 0), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,45 +240,28 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"header_only_with_a_lying_length", 512, 0, 0}),
     [](const ::testing::TestParamInfo<LengthCase> &i) { return std::string(i.param.name); });
 
-TEST(Synthesis, EightByteAnswerServesAnEmptyTableThatCanBeMapped) {
-    const std::vector<uint8_t> answer = Answer(2, 7, 0, {});
-    const ServedMemory m = SynthesizeFromFirmwareTable(answer.data(), 8);
-    const uint8_t *ep = m.Find(kBiosAreaBase, 15);
-    ASSERT_NE(ep, nullptr);
-    EXPECT_EQ(U16(ep + 6), 0u);
-    EXPECT_EQ(U16(ep + 12), 0u);
-    // The library asks for 0 bytes at the table address; that must succeed.
-    EXPECT_NE(m.Find(U32(ep + 8), 0), nullptr);
-}
-
 TEST(Synthesis, NothingToServeBelowTheHeader) {
     const std::vector<uint8_t> answer = Answer(2, 7, 0, {});
-    for (uint32_t written : {0u, 1u, 7u}) {
-        const ServedMemory m = SynthesizeFromFirmwareTable(answer.data(), written);
-        EXPECT_EQ(m.Find(kBiosAreaBase, 0xFFFE), nullptr) << written;
-        EXPECT_EQ(m.Find(kBiosAreaBase, 0), nullptr) << written;
-    }
-    EXPECT_TRUE(SynthesizeFromFirmwareTable(nullptr, 100).regions.empty());
+    CapturedTable t;
+    for (uint32_t written : {0u, 1u, 7u}) EXPECT_FALSE(ReadServiceBlob(answer.data(), written, &t)) << written;
+    EXPECT_FALSE(ReadServiceBlob(nullptr, 100, &t));
 }
 
-// Structures of 200 bytes (Length 196 + one 2-byte string + NUL + NUL ...).
-std::vector<uint8_t> BigTable(uint32_t at_least, uint32_t *structures) {
+// Structures of 200 bytes (Length 196 + one 2-byte string + NUL + NUL).
+std::vector<uint8_t> BigTable(uint32_t at_least) {
     TableBuilder t;
-    *structures = 0;
-    while (t.Offset() < at_least) {
-        t.Add(2, static_cast<uint16_t>(*structures), std::vector<uint8_t>(192, 0x11), {"ab"});
-        ++*structures;
-    }
+    for (uint16_t n = 0; t.Offset() < at_least; ++n) t.Add(2, n, std::vector<uint8_t>(192, 0x11), {"ab"});
     return t.Bytes();
 }
 
 TEST(Synthesis, TableOver64KiBEndsAtTheLastWholeStructureThatFits) {
-    uint32_t n = 0;
-    const std::vector<uint8_t> table = BigTable(70000, &n);
-    const uint32_t each = 196 + 3 + 1;
+    const std::vector<uint8_t> table = BigTable(70000);
+    const uint32_t each = 200;
     ASSERT_EQ(table.size() % each, 0u);
     const std::vector<uint8_t> answer = Answer(3, 4, static_cast<uint32_t>(table.size()), table);
-    const Served s = Read(SynthesizeFromFirmwareTable(answer.data(), static_cast<uint32_t>(answer.size())));
+    Held h;
+    ServeAnswer(&h, answer, static_cast<uint32_t>(answer.size()));
+    const Served s = Read(h.m);
     const uint32_t fit = 65535 / each;   // 327 whole structures, 65,400 bytes
     EXPECT_EQ(U16(&s.ep[6]), fit * each);
     EXPECT_EQ(U16(&s.ep[12]), fit);
@@ -230,7 +270,7 @@ TEST(Synthesis, TableOver64KiBEndsAtTheLastWholeStructureThatFits) {
 }
 
 TEST(Synthesis, CutCountsAndKeepsTheEdgeCases) {
-    // Exactly 65,535 bytes stay whole; one byte more loses the last structure.
+    // Exactly 65,535 bytes stay whole; one byte more loses nothing whole.
     TableBuilder t;
     while (t.Offset() + 300 < 65535) t.Add(1, 1, std::vector<uint8_t>(200, 1), {"s"});
     const uint32_t tail = 65535 - t.Offset() - 4 - 2;   // header, string, NUL, NUL: ends at 65,535
@@ -245,8 +285,7 @@ TEST(Synthesis, CutCountsAndKeepsTheEdgeCases) {
 
     // A broken structure past 65,535 bytes: cut before it all the same.  One
     // before the limit ends the count (and the cut) there.
-    uint32_t n = 0;
-    std::vector<uint8_t> big = BigTable(70000, &n);
+    std::vector<uint8_t> big = BigTable(70000);
     big[200 * 5 + 1] = 2;   // the sixth structure's Length below 4
     const LegacyTable broken = CutForLegacyEntryPoint(big.data(), static_cast<uint32_t>(big.size()));
     EXPECT_EQ(broken.length, 200u * 5);
@@ -257,79 +296,40 @@ TEST(Synthesis, CutCountsAndKeepsTheEdgeCases) {
     EXPECT_EQ(short_broken.structures, 5u);
 }
 
-// ---- the replay companion's view of an image ------------------------------
+// Either block of the view missing: false, nothing kept, nothing served.
+TEST(Synthesis, AFailedAllocationKeepsNothing) {
+    TableBuilder t;
+    t.Add(1, 0x0100, {1, 0, 0, 0}, {"x"});
+    const std::vector<uint8_t> answer = Answer(2, 8, t.Offset(), t.Bytes());
+    CapturedTable table;
+    ASSERT_TRUE(ReadServiceBlob(answer.data(), static_cast<uint32_t>(answer.size()), &table));
+    for (size_t fail_from : {1u, 2u}) {
+        SCOPED_TRACE(fail_from);
+        Held h;
+        h.th.fail_from = fail_from;
+        EXPECT_FALSE(BuildTableView(h.th.heap(), table, &h.m));
+        EXPECT_EQ(h.m.count, 0u);
+        EXPECT_TRUE(h.th.live.empty());
+        EXPECT_EQ(Find(h.m, kBiosAreaBase, 0), nullptr);
+    }
+}
 
-TEST(ServeImage, FlatImageIsPhysicalMemoryFromZero) {
-    std::vector<uint8_t> image(0x100000, 0);
-    std::memcpy(&image[0xF5A30], "_DMI_", 5);
+// ---- flat images -----------------------------------------------------------
+
+TEST(FlatImage, IsPhysicalMemoryFromZero) {
+    Held h;
+    const uint32_t size = 0x100000;
+    auto *image = static_cast<uint8_t *>(h.th.heap().Allocate(size));
+    std::memset(image, 0, size);
+    std::memcpy(image + 0xF5A30, "_DMI_", 5);
     image[0x5000] = 0x42;
-    const ServedMemory m = ServeImage(image);
-    ASSERT_NE(m.Find(0xF5A30, 5), nullptr);
-    EXPECT_EQ(std::memcmp(m.Find(0xF5A30, 5), "_DMI_", 5), 0);
-    EXPECT_EQ(*m.Find(0x5000, 1), 0x42);
-    EXPECT_NE(m.Find(0xF0000, 0x10000), nullptr);
-    EXPECT_EQ(m.Find(0xF0000, 0x10001), nullptr) << "past the end of the image";
-}
-
-TEST(ServeImage, SmbiosTwoDumpGetsItsEntryPointIntoTheBiosArea) {
-    const std::vector<uint8_t> file = ReadFixture("public/u-root/VMWare.bin");
-    const ServedMemory m = ServeImage(file);
-    const uint8_t *eps = m.Find(kBiosAreaBase, 0x1F);
-    ASSERT_NE(eps, nullptr);
-    EXPECT_EQ(std::memcmp(eps, "_SM_", 4), 0);
-    EXPECT_EQ(Sum(eps, eps[5]), 0) << "entry point checksum";
-    EXPECT_EQ(Sum(eps + 0x10, 15), 0) << "intermediate checksum";
-    // Everything but the address and the checksums is as in the dump.
-    for (size_t i : {0x06u, 0x07u, 0x10u, 0x16u, 0x17u, 0x1Cu, 0x1Du, 0x1Eu}) EXPECT_EQ(eps[i], file[i]) << i;
-
-}
-
-// Every dump in dmidecode's format: the "_DMI_" entry point the library will
-// find (at 0xF0010, behind "_SM_") names a table equal to the dump's.
-class SmbiosTwoDumps : public ::testing::TestWithParam<const char *> {};
-
-TEST_P(SmbiosTwoDumps, TableIsServedWhereTheEntryPointSays) {
-    const std::vector<uint8_t> file = ReadFixture(GetParam());
-    const Served s = Read(ServeImage(file), kBiosAreaBase + 0x10);
-    EXPECT_EQ(std::memcmp(s.ep.data(), "_DMI_", 5), 0);
-    EXPECT_EQ(U32(&s.ep[8]), kServedTableBase);
-    EXPECT_EQ(U16(&s.ep[6]), U16(&file[0x16]));
-    EXPECT_EQ(U16(&s.ep[12]), U16(&file[0x1C]));
-    EXPECT_EQ(s.ep[14], file[0x1E]);
-    EXPECT_EQ(s.table, Slice(file, 0x20, U16(&file[0x16])));
-}
-
-INSTANTIATE_TEST_SUITE_P(Companion, SmbiosTwoDumps,
-                         ::testing::Values("public/u-root/VMWare.bin", "public/u-root/Asus-UX307LA.bin",
-                                           "public/u-root/SuperMicro-X9DBL.bin",
-                                           "public/jcreekmore-dmidecode/dmidecode.bin"));
-
-TEST(ServeImage, SmbiosThreeDumpHasNoLegacyAnchor) {
-    const std::vector<uint8_t> file = ReadFixture("public/u-root/Lenovo-ThinkPad-T480.bin");
-    const ServedMemory m = ServeImage(file);
-    const uint8_t *area = m.Find(kBiosAreaBase, kBiosAreaSize);
-    ASSERT_NE(area, nullptr);
-    for (uint32_t off = 0; off < kBiosAreaSize; off += 16) ASSERT_NE(std::memcmp(area + off, "_DMI_", 5), 0) << off;
-    ASSERT_EQ(std::memcmp(area, "_SM3_", 5), 0);
-    EXPECT_EQ(Sum(area, area[6]), 0);
-    EXPECT_EQ(U32(area + 0x10), kServedTableBase);
-    EXPECT_EQ(U32(area + 0x14), 0u);
-    const uint32_t max_size = U32(area + 0x0C);
-    const uint8_t *table = m.Find(kServedTableBase, max_size);
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(std::memcmp(table, &file[0x20], file.size() - 0x20), 0);
-}
-
-TEST(ServeImage, DumpCutShortServesWhatItHas) {
-    std::vector<uint8_t> file = ReadFixture("public/u-root/VMWare.bin");
-    file.resize(0x20 + 100);
-    const ServedMemory m = ServeImage(file);
-    const uint8_t *t = m.Find(kServedTableBase, 100);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(std::memcmp(t, &file[0x20], 100), 0);
-    EXPECT_EQ(t[100], 0) << "the rest of the page reads as 0";
-    file.resize(4);   // "_SM_" alone: no table bytes at all
-    EXPECT_NE(ServeImage(file).Find(kServedTableBase, 0), nullptr);
+    ServeFlatImage(image, size, &h.m);   // the memory now owns the block
+    ASSERT_NE(Find(h.m, 0xF5A30, 5), nullptr);
+    EXPECT_EQ(std::memcmp(Find(h.m, 0xF5A30, 5), "_DMI_", 5), 0);
+    EXPECT_EQ(*Find(h.m, 0x5000, 1), 0x42);
+    EXPECT_NE(Find(h.m, 0xF0000, 0x10000), nullptr);
+    EXPECT_NE(Find(h.m, 0x100000, 0), nullptr) << "0 bytes at the very end";
+    EXPECT_EQ(Find(h.m, 0xF0000, 0x10001), nullptr) << "past the end of the image";
 }
 
 }  // namespace

@@ -19,168 +19,12 @@
 #include <vector>
 
 #include "canonical.h"
-#include "host_run.h"
-#include "decode/decode.h"
+#include "harness.h"
 #include "served_memory.h"
 #include "support/fixtures.h"
 
-namespace fs = std::filesystem;
-
 namespace quorvix::e2e {
 namespace {
-
-// ---- paths --------------------------------------------------------------
-
-const fs::path kShipped = FromUnix(E2E_SHIPPED_DIR);
-const fs::path kHost = FromUnix(E2E_HOST);
-const fs::path kIncomplete = FromUnix(E2E_INCOMPLETE_COMPANION);
-const fs::path kWorkRoot = FromUnix(E2E_WORK_DIR);
-const fs::path kUnpacked = FromUnix(E2E_UNPACKED_DIR);
-
-// Executable names: Wine reports a version per executable name.
-const char kHost61[] = "host61.exe";   // Windows 7: the BIOS-area source
-const char kHost62[] = "host62.exe";   // Windows 8: the firmware-table source
-
-// ---- what the core makes of a table --------------------------------------
-
-std::string CoreRecords(const std::vector<uint8_t> &table) {
-    ResetDecodeState();
-    std::vector<uint8_t> copy = table;
-    copy.push_back(0);   // a valid address also for an empty table
-    WalkStructureTable(copy.data(), static_cast<uint32_t>(table.size()));
-    std::string text;
-    for (unsigned type = 0; type < kTypes; ++type) {
-        const List list = FollowLinks(type, ListHead(type));
-        text += "records " + std::to_string(type) + " " + std::to_string(list.size()) + "\n" + DescribeList(type, list);
-    }
-    ResetDecodeState();
-    return text;
-}
-
-uint32_t U16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t *p) { return U16(p) | (U16(p + 2) << 16); }
-
-std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t n) {
-    if (from > v.size() || n > v.size() - from) throw std::runtime_error("slice outside the file");
-    return std::vector<uint8_t>(v.data() + from, v.data() + from + n);
-}
-
-// The legacy entry point and the table of an image, as the library should
-// find them.  For a dump, the entry point as the replay companion presents
-// it: table address kServedTableBase, checksum made right.
-struct Captured {
-    bool anchor = false;
-    std::vector<uint8_t> entry;   // 15 bytes
-    std::vector<uint8_t> table;
-};
-
-Captured Capture(const std::vector<uint8_t> &file) {
-    Captured c;
-    if (file.size() >= 0x20 && std::memcmp(file.data(), "_SM_", 4) == 0) {
-        c.anchor = true;
-        c.entry = Slice(file, 0x10, 15);
-        c.table = Slice(file, 0x20, U16(&c.entry[6]));
-        c.entry[8] = static_cast<uint8_t>(vexohwio::kServedTableBase);
-        c.entry[9] = static_cast<uint8_t>(vexohwio::kServedTableBase >> 8);
-        c.entry[10] = static_cast<uint8_t>(vexohwio::kServedTableBase >> 16);
-        c.entry[11] = static_cast<uint8_t>(vexohwio::kServedTableBase >> 24);
-        uint8_t sum = 0;
-        c.entry[5] = 0;
-        for (uint8_t b : c.entry) sum = static_cast<uint8_t>(sum + b);
-        c.entry[5] = static_cast<uint8_t>(0x100 - sum);
-        return c;
-    }
-    if (file.size() < 0x100000 || std::memcmp(file.data(), "_SM3_", 5) == 0) return c;
-    for (uint32_t off = 0; off < 0xFFFF; off += 16) {
-        if (std::memcmp(&file[0xF0000 + off], "_DMI_", 5) != 0) continue;
-        c.anchor = true;
-        c.entry = Slice(file, 0xF0000 + off, 15);
-        c.table = Slice(file, U32(&c.entry[8]), U16(&c.entry[6]));
-        break;
-    }
-    return c;
-}
-
-// What this process gets from the firmware-table service: the table inside
-// the answer, and the answer's SMBIOS version.
-struct ServiceTable {
-    std::vector<uint8_t> answer;
-    std::vector<uint8_t> table;
-};
-
-ServiceTable FromService() {
-    ServiceTable s;
-    typedef UINT(WINAPI * Fn)(DWORD, DWORD, PVOID, DWORD);
-    const auto fn = reinterpret_cast<Fn>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemFirmwareTable")));
-    if (!fn) throw std::runtime_error("no GetSystemFirmwareTable");
-    const UINT size = fn(0x52534D42, 0, nullptr, 0);
-    s.answer.resize(size);
-    const UINT written = fn(0x52534D42, 0, s.answer.data(), size);
-    if (written < 8 || written > size) throw std::runtime_error("the firmware-table service answered nothing");
-    s.table = Slice(s.answer, 8, std::min<uint32_t>(U32(&s.answer[4]), written - 8));
-    return s;
-}
-
-uint32_t CountStructures(const std::vector<uint8_t> &table) {
-    TableView view;
-    view.base = table.data();
-    view.length = static_cast<uint32_t>(table.size());
-    uint32_t n = 0;
-    StructureExtent s;
-    for (uint32_t pos = 0; pos < view.length && NextStructure(view, pos, &s); pos = s.end) ++n;
-    return n;
-}
-
-// ---- a folder per test ---------------------------------------------------
-
-class E2E : public ::testing::Test {
-protected:
-    void SetUp() override {
-        work_ = FreshTestFolder(kWorkRoot);
-        SetRegistryString(L"Software\\Wine\\AppDefaults\\host62.exe", L"Version", L"win8");
-        SetRegistryString(L"Software\\Wine\\AppDefaults\\host61.exe", L"Version", L"win7");
-        SetRegistryString(L"Software\\Wine\\Debug", L"RelayInclude", L"user32.MessageBoxA");
-    }
-
-    fs::path Dir(const std::string &name) {
-        const fs::path d = work_ / name;
-        fs::create_directories(d);
-        return d;
-    }
-    static void Copy(const fs::path &from, const fs::path &to) {
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    }
-    // host exe (under the given name) and QUORVIX.dll in dir.
-    static fs::path PlaceHost(const fs::path &dir, const char *exe) {
-        Copy(kHost, dir / exe);
-        return dir / exe;
-    }
-    static void PlaceLibrary(const fs::path &dir) { Copy(kShipped / "QUORVIX.dll", dir / "QUORVIX.dll"); }
-    static void PlaceCompanion(const fs::path &dir, const char *flavour) {
-        Copy(kShipped / "companion" / flavour / "VEXOHWIO.DLL", dir / "VEXOHWIO.DLL");
-    }
-    fs::path Log() const { return work_ / "companion.log"; }
-    std::vector<std::string> LogLines() const {
-        std::istringstream in(ReadText(Log()));
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
-    }
-
-    // host61 with QUORVIX.dll and the replay companion in one folder, serving image.
-    HostRun Replay(const fs::path &image, std::vector<std::string> extra = {}) {
-        const fs::path app = Dir("app");
-        const fs::path exe = PlaceHost(app, kHost61);
-        PlaceLibrary(app);
-        PlaceCompanion(app, "replay");
-        std::vector<std::string> args = {(app / "QUORVIX.dll").string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return RunHost(exe, args, app, {{"VEXOHWIO_IMAGE", image.string()}, {"VEXOHWIO_LOG", Log().string()}}, work_);
-    }
-
-    fs::path work_;
-};
 
 // ---- the BIOS-area source through the replay companion -------------------
 
@@ -244,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageCase{"dump_thinkpad_w510", "public/u-root/Lenovo-ThinkPad-W510.bin", false},
                       ImageCase{"dump_supermicro", "public/u-root/SuperMicro-X9DBL.bin", false},
                       ImageCase{"dump_satellite", "public/u-root/satellite_pro_l70_testdata.bin", false},
-                      ImageCase{"dump_jcreekmore", "public/jcreekmore-dmidecode/dmidecode.bin", false}),
+                      ImageCase{"dump_jcreekmore", "public/jcreekmore-dmidecode/dmidecode.bin", false},
+                      ImageCase{"dump_smbios3_only", "public/u-root/Lenovo-ThinkPad-T480.bin", false}),
     [](const ::testing::TestParamInfo<ImageCase> &i) { return std::string(i.param.name); });
 
 class NoAnchor : public E2E, public ::testing::WithParamInterface<ImageCase> {};
@@ -263,8 +108,7 @@ TEST_P(NoAnchor, MessageAndEveryQueryAnswersZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(E2E, NoAnchor,
-                         ::testing::Values(ImageCase{"ovmf_image", "ovmf-q35.mem", true},
-                                           ImageCase{"smbios3_only_dump", "public/u-root/Lenovo-ThinkPad-T480.bin", false}),
+                         ::testing::Values(ImageCase{"ovmf_image", "ovmf-q35.mem", true}),
                          [](const ::testing::TestParamInfo<ImageCase> &i) { return std::string(i.param.name); });
 
 // ---- the system companion and the firmware-table source ------------------

@@ -14,20 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "host_run.h"
+#include "harness.h"
 #include "support/fixtures.h"
 
 namespace quorvix::e2e {
 namespace {
 
-const fs::path kShipped = FromUnix(E2E_SHIPPED_DIR);
 const fs::path kSoakHost = FromUnix(E2E_SOAK_HOST);
-const fs::path kWorkRoot = FromUnix(E2E_WORK_DIR);
 
-// Executable names: Wine reports a version per executable name.
-const char kHost61[] = "soak61.exe";   // Windows 7: the BIOS-area source
-const char kHost62[] = "soak62.exe";   // Windows 8: the firmware-table source
-const char kHost98[] = "soak98.exe";   // Windows 98 compatibility answer
+// The soak host runs as host61.exe, host62.exe (the versions the harness
+// sets) or host98.exe (the Windows 98 compatibility answer).
+const char kHost98[] = "host98.exe";
 
 constexpr unsigned kCycles = 2000;
 constexpr long long kGrowthLimit = 16 * 1024;
@@ -72,26 +69,19 @@ std::string Answers(const HostRun &run) {
 // The end of a host's output, for failure messages.
 std::string Tail(const std::string &out) { return out.size() > 600 ? out.substr(out.size() - 600) : out; }
 
-class HostSafe : public ::testing::Test {
+class HostSafe : public E2E {
 protected:
     void SetUp() override {
-        work_ = FreshTestFolder(kWorkRoot);
-        SetRegistryString(L"Software\\Wine\\AppDefaults\\soak62.exe", L"Version", L"win8");
-        SetRegistryString(L"Software\\Wine\\AppDefaults\\soak61.exe", L"Version", L"win7");
-        SetRegistryString(L"Software\\Wine\\AppDefaults\\soak98.exe", L"Version", L"win98");
-        SetRegistryString(L"Software\\Wine\\Debug", L"RelayInclude", L"user32.MessageBoxA");
+        E2E::SetUp();
+        SetRegistryString(L"Software\\Wine\\AppDefaults\\host98.exe", L"Version", L"win98");
     }
 
     // A folder with the soak host (under exe), QUORVIX.dll and the companion.
     fs::path Place(const std::string &folder, const char *exe, Companion companion) {
-        const fs::path dir = work_ / folder;
-        fs::create_directories(dir);
-        const auto copy = fs::copy_options::overwrite_existing;
-        fs::copy_file(kSoakHost, dir / exe, copy);
-        fs::copy_file(kShipped / "QUORVIX.dll", dir / "QUORVIX.dll", copy);
-        if (companion != Companion::kNone)
-            fs::copy_file(kShipped / "companion" / (companion == Companion::kSystem ? "system" : "replay") / "VEXOHWIO.DLL",
-                          dir / "VEXOHWIO.DLL", copy);
+        const fs::path dir = Dir(folder);
+        Copy(kSoakHost, dir / exe);
+        PlaceLibrary(dir);
+        if (companion != Companion::kNone) PlaceCompanion(dir, companion == Companion::kSystem ? "system" : "replay");
         return dir;
     }
 
@@ -115,7 +105,6 @@ protected:
         return path;
     }
 
-    fs::path work_;
 };
 
 // ---- a service's window station ------------------------------------------

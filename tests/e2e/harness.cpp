@@ -1,28 +1,32 @@
-#include "host_run.h"
-
-#include <gtest/gtest.h>
+// The end-to-end harness: paths, running a host process, what the core
+// makes of a table, what a capture file holds.
+#include "harness.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "canonical.h"
+#include "decode/decode.h"
+#include "served_memory.h"
 
 namespace quorvix::e2e {
 
+// ---- paths --------------------------------------------------------------
+
 fs::path FromUnix(const std::string &unix_path) { return fs::path("Z:" + unix_path).make_preferred(); }
 
-fs::path FreshTestFolder(const fs::path &root) {
-    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    const fs::path folder = root / name;
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    fs::create_directories(folder);
-    return folder;
-}
+const fs::path kShipped = FromUnix(E2E_SHIPPED_DIR);
+const fs::path kHost = FromUnix(E2E_HOST);
+const fs::path kIncomplete = FromUnix(E2E_INCOMPLETE_COMPANION);
+const fs::path kWorkRoot = FromUnix(E2E_WORK_DIR);
+const fs::path kUnpacked = FromUnix(E2E_UNPACKED_DIR);
+
+const char kHost61[] = "host61.exe";
+const char kHost62[] = "host62.exe";
 
 void SetRegistryString(const wchar_t *key, const wchar_t *name, const wchar_t *value) {
     HKEY k;
@@ -31,6 +35,9 @@ void SetRegistryString(const wchar_t *key, const wchar_t *name, const wchar_t *v
     EXPECT_EQ(RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(value), bytes), ERROR_SUCCESS);
     RegCloseKey(k);
 }
+
+// ---- running a host -----------------------------------------------------
+
 
 std::string ReadText(const fs::path &p) {
     std::ifstream in(p, std::ios::binary);
@@ -41,12 +48,10 @@ std::string ReadText(const fs::path &p) {
     return text;
 }
 
-namespace {
 std::string Upper(std::string s) {
     for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
-}  // namespace
 
 HostRun RunHost(const fs::path &exe, const std::vector<std::string> &args, const fs::path &cwd,
                 std::map<std::string, std::string> env, const fs::path &work, DWORD time_limit_ms) {
@@ -126,6 +131,92 @@ HostRun RunHost(const fs::path &exe, const std::vector<std::string> &args, const
     for (std::sregex_iterator it(trace.begin(), trace.end(), debug), end; it != end; ++it)
         run.debug_strings.push_back((*it)[1].str());
     return run;
+}
+
+
+// ---- what the core makes of a table --------------------------------------
+
+std::string CoreRecords(const std::vector<uint8_t> &table) {
+    ResetDecodeState();
+    std::vector<uint8_t> copy = table;
+    copy.push_back(0);   // a valid address also for an empty table
+    WalkStructureTable(copy.data(), static_cast<uint32_t>(table.size()));
+    std::string text;
+    for (unsigned type = 0; type < kTypes; ++type) {
+        const List list = FollowLinks(type, ListHead(type));
+        text += "records " + std::to_string(type) + " " + std::to_string(list.size()) + "\n" + DescribeList(type, list);
+    }
+    ResetDecodeState();
+    return text;
+}
+
+uint32_t U16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t *p) { return U16(p) | (U16(p + 2) << 16); }
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t n) {
+    if (from > v.size() || n > v.size() - from) throw std::runtime_error("slice outside the file");
+    return std::vector<uint8_t>(v.data() + from, v.data() + from + n);
+}
+
+
+std::vector<uint8_t> SynthesizedEntryPoint(const std::vector<uint8_t> &table, uint8_t bcd_revision) {
+    const uint32_t n = CountStructures(table);
+    std::vector<uint8_t> entry = {'_', 'D', 'M', 'I', '_', 0, static_cast<uint8_t>(table.size()),
+                                  static_cast<uint8_t>(table.size() >> 8), 0, 0, 0, 0, static_cast<uint8_t>(n),
+                                  static_cast<uint8_t>(n >> 8), bcd_revision};
+    for (size_t i = 0; i < 4; ++i) entry[8 + i] = static_cast<uint8_t>(vexohwio::kServedTableBase >> (8 * i));
+    uint8_t sum = 0;
+    for (uint8_t b : entry) sum = static_cast<uint8_t>(sum + b);
+    entry[5] = static_cast<uint8_t>(0x100 - sum);
+    return entry;
+}
+
+Captured Capture(const std::vector<uint8_t> &file) {
+    Captured c;
+    const bool sm = file.size() >= 0x20 && std::memcmp(file.data(), "_SM_", 4) == 0;
+    const bool sm3 = file.size() >= 0x20 && std::memcmp(file.data(), "_SM3_", 5) == 0;
+    if (sm || sm3) {
+        c.anchor = true;
+        const uint32_t length = sm ? U16(&file[0x16]) : U32(&file[0x0C]);
+        c.table = Slice(file, 0x20, std::min<size_t>(length, file.size() - 0x20));
+        const uint8_t major = file[sm ? 6 : 7], minor = file[sm ? 7 : 8];
+        c.entry = SynthesizedEntryPoint(c.table, static_cast<uint8_t>((major << 4) | (minor & 0x0F)));
+        return c;
+    }
+    if (file.size() < 0x100000) return c;
+    for (uint32_t off = 0; off < 0xFFFF; off += 16) {
+        if (std::memcmp(&file[0xF0000 + off], "_DMI_", 5) != 0) continue;
+        c.anchor = true;
+        c.entry = Slice(file, 0xF0000 + off, 15);
+        c.table = Slice(file, U32(&c.entry[8]), U16(&c.entry[6]));
+        break;
+    }
+    return c;
+}
+
+
+ServiceTable FromService() {
+    ServiceTable s;
+    typedef UINT(WINAPI * Fn)(DWORD, DWORD, PVOID, DWORD);
+    const auto fn = reinterpret_cast<Fn>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemFirmwareTable")));
+    if (!fn) throw std::runtime_error("no GetSystemFirmwareTable");
+    const UINT size = fn(0x52534D42, 0, nullptr, 0);
+    s.answer.resize(size);
+    const UINT written = fn(0x52534D42, 0, s.answer.data(), size);
+    if (written < 8 || written > size) throw std::runtime_error("the firmware-table service answered nothing");
+    s.table = Slice(s.answer, 8, std::min<uint32_t>(U32(&s.answer[4]), written - 8));
+    return s;
+}
+
+uint32_t CountStructures(const std::vector<uint8_t> &table) {
+    TableView view;
+    view.base = table.data();
+    view.length = static_cast<uint32_t>(table.size());
+    uint32_t n = 0;
+    StructureExtent s;
+    for (uint32_t pos = 0; pos < view.length && NextStructure(view, pos, &s); pos = s.end) ++n;
+    return n;
 }
 
 }  // namespace quorvix::e2e

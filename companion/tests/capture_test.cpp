@@ -1,0 +1,247 @@
+// Telling a capture file's kind from its bytes (each boundary of the rule),
+// reading the table, length and version out of each format, and the view
+// the one builder makes of every capture fixture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "capture_format.h"
+#include "captures.h"
+#include "served_memory.h"
+#include "support/fixture_tables.h"
+#include "support/fixtures.h"
+#include "support/table_builder.h"
+#include "test_heap.h"
+
+namespace vexohwio {
+namespace {
+
+using quorvix::test::ReadFile;
+using quorvix::test::ReadFixture;
+using quorvix::test::TableBuilder;
+
+uint32_t U16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t *p) { return U16(p) | (U16(p + 2) << 16); }
+
+std::vector<uint8_t> Bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// One whole structure: type 1, Length 8, one string.
+std::vector<uint8_t> OneStructure() {
+    TableBuilder t;
+    t.Add(1, 0x0100, {1, 0, 0, 0}, {"Maker"});
+    return t.Bytes();
+}
+
+// A RawSMBIOSData header with the given Length, then the bytes.
+std::vector<uint8_t> Blob(uint32_t length, const std::vector<uint8_t> &after) {
+    std::vector<uint8_t> b(8 + after.size(), 0);
+    b[1] = 3;
+    b[2] = 2;
+    for (size_t i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+    for (size_t i = 0; i < after.size(); ++i) b[8 + i] = after[i];
+    return b;
+}
+
+struct DetectCase {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    Capture want;
+};
+
+void PrintTo(const DetectCase &c, std::ostream *os) { *os << c.name; }
+
+class Detect : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(Detect, FollowsTheRuleAtEachBoundary) {
+    const DetectCase &c = GetParam();
+    EXPECT_EQ(DetectCapture(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), c.want);
+}
+
+std::vector<uint8_t> Filled(size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); }
+uint32_t Size(const std::vector<uint8_t> &v) { return static_cast<uint32_t>(v.size()); }
+std::vector<uint8_t> Padded(std::vector<uint8_t> v, size_t zeros) {
+    v.resize(v.size() + zeros, 0);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Companion, Detect,
+    ::testing::Values(
+        DetectCase{"empty", {}, Capture::kUnknown},
+        // Anchors at offset 0, whatever follows, even nothing.
+        DetectCase{"sm3_anchor", Bytes("_SM3_"), Capture::kDump},
+        DetectCase{"sm_anchor", Bytes("_SM_"), Capture::kDump},
+        DetectCase{"dmi_anchor", Bytes("_DMI_\x01\x02"), Capture::kDump},
+        DetectCase{"anchor_cut_short", Bytes("_SM"), Capture::kUnknown},
+        DetectCase{"anchor_not_at_zero", Bytes(" _SM_xxxxxxxxxxx"), Capture::kUnknown},
+        // The BIOS area's end: 0x100000 bytes make a flat image.
+        DetectCase{"one_byte_below_a_flat_image", Filled(0xFFFFF, 0xFF), Capture::kUnknown},
+        DetectCase{"flat_image", Filled(0x100000, 0xFF), Capture::kFlatImage},
+        // Length at 4 against what follows the 8-byte header.
+        DetectCase{"blob_length_fits_exactly", Blob(Size(OneStructure()), OneStructure()), Capture::kServiceBlob},
+        DetectCase{"blob_length_below_what_follows", Blob(Size(OneStructure()), Padded(OneStructure(), 3)),
+                   Capture::kServiceBlob},
+        DetectCase{"blob_length_one_byte_more", Blob(Size(OneStructure()) + 1, OneStructure()), Capture::kUnknown},
+        DetectCase{"blob_header_only", Blob(0, {}), Capture::kServiceBlob},
+        DetectCase{"blob_length_cuts_its_first_structure", Blob(8, OneStructure()), Capture::kUnknown},
+        DetectCase{"seven_bytes", Filled(7, 0), Capture::kUnknown},
+        // A bare table: a whole first structure.
+        // Bytes 4 to 7 read as a Length of 1, which fits, but what would
+        // follow the header is no structure.
+        DetectCase{"bare_table_that_looks_like_a_blob_header", OneStructure(), Capture::kBareTable},
+        DetectCase{"bare_smallest_structure", {0x7F, 4, 0, 0, 0, 0}, Capture::kBareTable},
+        DetectCase{"closing_nuls_missing", {1, 4, 0, 0, 'a', 0, 'b'}, Capture::kUnknown},
+        DetectCase{"length_below_4", {1, 3, 0, 0, 0, 0, 0}, Capture::kUnknown},
+        DetectCase{"random_bytes", Bytes("\x93\x2f\xe1\x07\xaa\xbb\xcc\xdd\x11\x22\x33"), Capture::kUnknown}),
+    [](const ::testing::TestParamInfo<DetectCase> &i) { return std::string(i.param.name); });
+
+TEST(Detect, EveryCaptureFixtureIsWhatItsFolderSays) {
+    for (const char *dump : {"public/u-root/VMWare.bin", "public/u-root/Lenovo-ThinkPad-T480.bin",
+                             "public/u-root/Asus-UX307LA.bin", "public/jcreekmore-dmidecode/dmidecode.bin"}) {
+        const std::vector<uint8_t> f = ReadFixture(dump);
+        EXPECT_EQ(DetectCapture(f.data(), static_cast<uint32_t>(f.size())), Capture::kDump) << dump;
+    }
+    const std::vector<uint8_t> blob = ReadFixture("public/smbios-lib/jeffgerlap_3_2_0.dat");
+    EXPECT_EQ(DetectCapture(blob.data(), static_cast<uint32_t>(blob.size())), Capture::kServiceBlob);
+    const std::vector<uint8_t> bare = ReadFixture("public/jcreekmore-dmidecode/dmi_v3.bin");
+    EXPECT_EQ(DetectCapture(bare.data(), static_cast<uint32_t>(bare.size())), Capture::kBareTable);
+    const std::vector<uint8_t> flat = ReadFile(quorvix::test::UnpackedImagePath("seabios-pc-plain.mem"));
+    EXPECT_EQ(DetectCapture(flat.data(), static_cast<uint32_t>(flat.size())), Capture::kFlatImage);
+}
+
+// ---- entry points ----------------------------------------------------------
+
+TEST(EntryPoint, EachAnchorGivesItsLengthAndVersion) {
+    uint32_t announced = 0;
+    uint8_t bcd = 0;
+    std::vector<uint8_t> sm(0x1F, 0);
+    std::memcpy(sm.data(), "_SM_", 4);
+    sm[6] = 2, sm[7] = 7, sm[0x16] = 0x84, sm[0x17] = 0x71, sm[0x1E] = 0x00;   // a "_DMI_" part revision of 0
+    ASSERT_TRUE(ReadEntryPoint(sm.data(), 0x1F, &announced, &bcd));
+    EXPECT_EQ(announced, 0x7184u);
+    EXPECT_EQ(bcd, 0x27) << "from the major and minor version, not the intermediate revision";
+
+    std::vector<uint8_t> sm3(0x18, 0);
+    std::memcpy(sm3.data(), "_SM3_", 5);
+    sm3[7] = 3, sm3[8] = 2, sm3[0x0C] = 0x15, sm3[0x0D] = 0x0C, sm3[0x0E] = 0x01;
+    ASSERT_TRUE(ReadEntryPoint(sm3.data(), 0x18, &announced, &bcd));
+    EXPECT_EQ(announced, 0x10C15u);
+    EXPECT_EQ(bcd, 0x32);
+
+    std::vector<uint8_t> dmi(15, 0);
+    std::memcpy(dmi.data(), "_DMI_", 5);
+    dmi[6] = 0x34, dmi[7] = 0x12, dmi[14] = 0x26;
+    ASSERT_TRUE(ReadEntryPoint(dmi.data(), 15, &announced, &bcd));
+    EXPECT_EQ(announced, 0x1234u);
+    EXPECT_EQ(bcd, 0x26);
+
+    // Cut inside its fields: what is missing reads as 0.
+    ASSERT_TRUE(ReadEntryPoint(sm.data(), 0x17, &announced, &bcd));
+    EXPECT_EQ(announced, 0x84u);
+    EXPECT_FALSE(ReadEntryPoint(sm.data() + 1, 10, &announced, &bcd));
+}
+
+// ---- every capture format through the one view builder --------------------
+
+struct Held {
+    test::TestHeap th;
+    ServedMemory m{};
+    ~Held() { Release(th.heap(), &m); }
+};
+
+// The view of a capture: the "_DMI_" at 0xF0000 and the table it names.
+struct View {
+    std::vector<uint8_t> ep, table;
+};
+
+View Serve(Held *h, const std::vector<uint8_t> &file, CapturedTable *captured) {
+    const Capture kind = DetectCapture(file.data(), static_cast<uint32_t>(file.size()));
+    EXPECT_TRUE(ReadCapturedTable(kind, file.data(), static_cast<uint32_t>(file.size()), captured));
+    EXPECT_TRUE(BuildTableView(h->th.heap(), *captured, &h->m));
+    View v;
+    const uint8_t *ep = Find(h->m, kBiosAreaBase, kDmiEntryPointSize);
+    if (!ep) return v;
+    v.ep.assign(ep, ep + kDmiEntryPointSize);
+    const uint8_t *t = Find(h->m, U32(ep + 8), U16(ep + 6));
+    if (t) v.table.assign(t, t + U16(ep + 6));
+    return v;
+}
+
+uint8_t Sum(const std::vector<uint8_t> &v) {
+    uint8_t s = 0;
+    for (uint8_t b : v) s = static_cast<uint8_t>(s + b);
+    return s;
+}
+
+struct FormatCase {
+    const char *name;
+    const char *fixture;
+    uint8_t bcd;   // the version the view gives
+};
+
+class EveryFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(EveryFormat, ViewHoldsTheCapturedTableBehindASynthesizedEntryPoint) {
+    const FormatCase &c = GetParam();
+    const std::vector<uint8_t> file = ReadFixture(c.fixture);
+    const Capture kind = DetectCapture(file.data(), static_cast<uint32_t>(file.size()));
+    const quorvix::test::ExtractedTable want = kind == Capture::kServiceBlob ? quorvix::test::TableFromRawSmbiosData(file)
+                                               : kind == Capture::kDump      ? quorvix::test::TableFromDump(file)
+                                                                             : quorvix::test::ExtractedTable{true, file};
+    ASSERT_TRUE(want.found);
+    Held h;
+    CapturedTable captured;
+    const View v = Serve(&h, file, &captured);
+    ASSERT_EQ(v.ep.size(), kDmiEntryPointSize);
+    EXPECT_EQ(std::memcmp(v.ep.data(), "_DMI_", 5), 0);
+    EXPECT_EQ(Sum(v.ep), 0);
+    EXPECT_EQ(U32(&v.ep[8]), kServedTableBase);
+    EXPECT_EQ(v.ep[14], c.bcd);
+    EXPECT_EQ(v.table, want.bytes);
+    EXPECT_EQ(U16(&v.ep[12]), quorvix::test::ListStructures(want.bytes).size());
+    EXPECT_EQ(captured.held, captured.announced) << "none of these is short";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Companion, EveryFormat,
+    ::testing::Values(FormatCase{"sm_dump_with_a_zero_dmi_revision", "public/u-root/VMWare.bin", 0x27},
+                      FormatCase{"sm_dump", "public/jcreekmore-dmidecode/dmidecode.bin", 0x27},
+                      FormatCase{"sm3_dump", "public/u-root/Lenovo-ThinkPad-T480.bin", 0x30},
+                      FormatCase{"service_blob", "public/smbios-lib/jeffgerlap_3_2_0.dat", 0x32},
+                      FormatCase{"bare_table", "public/jcreekmore-dmidecode/dmi_v3.bin", 0x00}),
+    [](const ::testing::TestParamInfo<FormatCase> &i) { return std::string(i.param.name); });
+
+// A dump cut short: served as far as the file holds it, the entry point
+// saying that length; the reader reports what it held and what was announced.
+TEST(ShortDump, ServesWhatTheFileHolds) {
+    const std::vector<uint8_t> whole = ReadFixture("public/u-root/VMWare.bin");
+    for (uint32_t cut : {5000u, 20000u, 0x20u + 1u, 0x20u}) {
+        SCOPED_TRACE(cut);
+        const std::vector<uint8_t> file(whole.data(), whole.data() + cut);
+        Held h;
+        CapturedTable captured;
+        const View v = Serve(&h, file, &captured);
+        const uint32_t held = cut > 0x20 ? cut - 0x20 : 0;
+        EXPECT_EQ(captured.held, held);
+        EXPECT_EQ(captured.announced, U16(&whole[0x16]));
+        ASSERT_EQ(v.ep.size(), kDmiEntryPointSize);
+        EXPECT_EQ(U16(&v.ep[6]), held);
+        EXPECT_EQ(v.table, std::vector<uint8_t>(whole.data() + 0x20, whole.data() + 0x20 + held));
+        EXPECT_EQ(U16(&v.ep[12]), quorvix::test::ListStructures(v.table).size());
+        EXPECT_EQ(Sum(v.ep), 0);
+    }
+    // "_SM_" alone: its length field is cut away too; an empty table is served.
+    Held h;
+    CapturedTable captured;
+    const View v = Serve(&h, std::vector<uint8_t>(whole.data(), whole.data() + 4), &captured);
+    EXPECT_EQ(captured.held, 0u);
+    EXPECT_EQ(captured.announced, 0u);
+    ASSERT_EQ(v.ep.size(), kDmiEntryPointSize);
+    EXPECT_EQ(U16(&v.ep[6]), 0u);
+    EXPECT_NE(Find(h.m, kServedTableBase, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace vexohwio
