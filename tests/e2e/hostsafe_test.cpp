@@ -200,8 +200,11 @@ TEST_P(Soak, NothingIsKeptPerLoad) {
 
     const Measure warm = ParseMeasure(run, "warm"), end = ParseMeasure(run, "end");
     ASSERT_TRUE(warm.found && end.found) << run.out;
-    std::printf("[ soak ] %s: %u cycles, heap %+lld bytes, next handle %+lld, next TLS index %+lld\n", p.name,
-                kCycles, end.heap - warm.heap, end.handle - warm.handle, end.tls - warm.tls);
+    std::smatch seconds;
+    std::regex_search(run.out, seconds, std::regex("seconds ([0-9.]+)"));
+    std::printf("[ soak ] %s: %u cycles in %s s, heap %+lld bytes, next handle %+lld, next TLS index %+lld\n",
+                p.name, kCycles, seconds.size() > 1 ? seconds[1].str().c_str() : "?", end.heap - warm.heap,
+                end.handle - warm.handle, end.tls - warm.tls);
     EXPECT_LT(end.heap - warm.heap, kGrowthLimit);
     EXPECT_EQ(end.handle, warm.handle) << "handles kept";
     EXPECT_EQ(end.tls, warm.tls) << "TLS indexes kept";
