@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "captures.h"
 #include "mappings.h"
@@ -34,9 +35,10 @@ using vexohwio::Heap;
 
 void *HeapAllocate(void *, uint32_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 void HeapRelease(void *, void *block) { HeapFree(GetProcessHeap(), 0, block); }
-const Heap kProcessHeap = {HeapAllocate, HeapRelease, nullptr};
-
-// Plain data, zero before the attach: no static constructor.
+// Without the runtime's start-up no static constructor runs: what lives
+// here is constant or zero when the DLL is mapped, and the compiler says so.
+constexpr Heap kProcessHeap = {HeapAllocate, HeapRelease, nullptr};
+static_assert(std::is_trivially_default_constructible_v<vexohwio::Companion>, "zero at load, no constructor");
 vexohwio::Companion g_companion;
 CRITICAL_SECTION g_lock;
 bool g_ready = false;   // the attach succeeded; the exports work

@@ -1,0 +1,115 @@
+// libFuzzer target for what the companion makes of untrusted bytes: a
+// capture file (kind, reader, the one view builder, the map rules), a sysfs
+// pair (entry point + table, split where the first byte says), and the
+// physical-memory section over the bytes as the BIOS area and beyond.
+// Checks: the view's entry point sums to 0 and describes at most 65,535
+// bytes, which are the capture's own; every map answer lies inside what is
+// served; every block and view is given back.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "capture_format.h"
+#include "captures.h"
+#include "mappings.h"
+
+namespace {
+
+using namespace vexohwio;
+
+size_t g_live = 0;
+void *Allocate(void *, uint32_t n) {
+    ++g_live;
+    return std::malloc(n ? n : 1);
+}
+void Free(void *, void *p) {
+    --g_live;
+    std::free(p);
+}
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+uint32_t U16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t *p) { return U16(p) | (U16(p + 2) << 16); }
+
+void ServeAndCheck(const Heap &heap, const CapturedTable &t) {
+    Companion c;
+    InitCompanion(heap, &c);
+    Check(BuildTableView(heap, t, &c.memory));
+    const uint32_t ep = MapRange(&c, kBiosAreaBase, kDmiEntryPointSize);
+    Check(ep != 0);
+    const auto *e = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(ep));
+    uint8_t sum = 0;
+    for (uint32_t i = 0; i < kDmiEntryPointSize; ++i) sum = static_cast<uint8_t>(sum + e[i]);
+    Check(sum == 0 && U32(e + 8) == kServedTableBase);
+    const uint32_t length = U16(e + 6);
+    Check(length <= t.held && length <= t.announced);
+    const uint32_t table = MapRange(&c, kServedTableBase, length);
+    Check(table != 0);
+    Check(length == 0 || std::memcmp(reinterpret_cast<const void *>(static_cast<uintptr_t>(table)), t.table, length) == 0);
+    Check(MapRange(&c, kServedTableBase, c.memory.regions[1].size + 1) == 0);
+    Check(UnmapRange(&c, ep) && !UnmapRange(&c, ep));
+    ReleaseCompanion(&c);
+}
+
+// The section over the input as physical memory from 0xF0000 (the BIOS
+// area first); elsewhere it reads zeros.
+uint8_t g_zeros[0x30000];
+
+struct Memory {
+    const uint8_t *bytes;
+    uint32_t size;
+    int views;
+};
+
+void Section(const uint8_t *data, uint32_t size, const Heap &heap) {
+    Memory m{data, size, 0};
+    const SectionCalls calls{
+        &m, [](void *, uintptr_t *s) { return *s = 1, true; },
+        [](void *c, uintptr_t, uint32_t *offset, uint32_t n) -> const uint8_t * {
+            auto *mem = static_cast<Memory *>(c);
+            Check(*offset % kSectionAlignment == 0);
+            const uint64_t end = static_cast<uint64_t>(*offset) + n;
+            const uint8_t *view = nullptr;
+            if (*offset >= kBiosAreaBase && end <= static_cast<uint64_t>(kBiosAreaBase) + mem->size)
+                view = mem->bytes + (*offset - kBiosAreaBase);
+            else if (n <= sizeof g_zeros)
+                view = g_zeros;
+            if (view) ++mem->views;
+            return view;
+        },
+        [](void *c, const uint8_t *) { --static_cast<Memory *>(c)->views; }, [](void *, uintptr_t) {}};
+    Companion c;
+    InitCompanion(heap, &c);
+    Check(OpenPhysicalSection(calls, &c.section));
+    for (uint32_t i = 0; i < c.section.range_count; ++i) {
+        const PhysicalRange r = c.section.ranges[i];
+        Check(r.begin % kSectionAlignment == 0 && r.begin <= r.end);
+        MapRange(&c, r.begin, r.end - r.begin);
+        Check(MapRange(&c, r.end, 1) == 0 || (i == 0 && c.section.range_count > 1));
+    }
+    ReleaseCompanion(&c);
+    Check(m.views == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t n) {
+    const Heap heap{Allocate, Free, nullptr};
+    const auto size = static_cast<uint32_t>(n);
+    CapturedTable t;
+    const Capture kind = DetectCapture(data, size);
+    if (ReadCapturedTable(kind, data, size, &t)) ServeAndCheck(heap, t);
+    if (size > 1) {
+        // A sysfs pair: smbios_entry_point is the first data[0] bytes, DMI the rest.
+        const uint32_t split = 1 + data[0] % (size - 1);
+        uint32_t announced = 0;
+        uint8_t bcd = 0;
+        if (ReadEntryPoint(data + 1, split - 1, &announced, &bcd))
+            ServeAndCheck(heap, CapturedTable{data + split, size - split, announced, bcd});
+    }
+    if (size >= kBiosAreaSize) Section(data, size, heap);
+    Check(g_live == 0);
+    return 0;
+}
