@@ -22,6 +22,12 @@ foreach(target quorvix_core quorvix_platform quorvix_sources quorvix_sequence QU
     target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
 endforeach()
 set_target_properties(QUORVIX PROPERTIES LINKER_LANGUAGE C)
+# No C runtime start-up either: DllMain is the entry point.  The start-up
+# code brings the runtime's TLS-callback machinery (TlsGetValue and a
+# critical section), atexit tables and pseudo-relocations, none of which
+# the library uses; it has no static constructor (its globals are zero or
+# constant at load), so nothing is lost.
+target_link_options(QUORVIX PRIVATE -nostartfiles -Wl,--entry,_DllMain@12)
 # The import library carries the undecorated name from the .def file.
 target_link_options(QUORVIX PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
 

@@ -128,9 +128,20 @@ void Win32Message(const char *text, const char *caption) {
         MessageBoxA(nullptr, text, caption, MB_OK);
         return;
     }
-    // Our texts are short; a longer one is cut, never overrun.
+    // "caption: text"; our texts are short, a longer one is cut, never overrun.
     char line[256];
-    std::snprintf(line, sizeof line, "%s: %s", caption, text);
+    size_t n = 0;
+    auto append = [&](const char *part) {
+        const size_t length = std::strlen(part);
+        const size_t room = sizeof line - 1 - n;
+        const size_t take = length < room ? length : room;
+        std::memcpy(line + n, part, take);
+        n += take;
+    };
+    append(caption);
+    append(": ");
+    append(text);
+    line[n] = '\0';
     OutputDebugStringA(line);
 }
 
