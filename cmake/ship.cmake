@@ -45,6 +45,11 @@ function(quorvix_pe_check name module allowlist)
             -P ${PROJECT_SOURCE_DIR}/cmake/check-pe.cmake)
 endfunction()
 quorvix_pe_check(quorvix QUORVIX ${PROJECT_SOURCE_DIR}/src/lifecycle/imports.allow "VEXOIoControl@1")
+# Without the C runtime's start-up code no static initializer would ever
+# run: the DLL must have none (its globals are zero or constant at load).
+find_program(QUORVIX_NM NAMES i686-w64-mingw32-nm nm REQUIRED)
+add_test(NAME pe_quorvix_no_static_initializers COMMAND sh -c
+    "! '${QUORVIX_NM}' '$<TARGET_FILE:QUORVIX>' | grep -E '__GLOBAL__sub_I|[[:space:]][.]ctors$'")
 
 add_test(NAME header_as_c COMMAND ${CMAKE_COMMAND}
     -DCC=${CMAKE_C_COMPILER}
