@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -109,25 +110,52 @@ protected:
 
 // ---- a service's window station ------------------------------------------
 
-// With no companion the load fails after its message.  In a window station
-// without WSF_VISIBLE nobody could press OK: the text goes to the debugger
-// instead, once, and LoadLibrary returns; the default station keeps the box.
+// A flat memory image whose "_DMI_" entry point names a table far outside
+// it: both table mappings fail, and the load ends after the map message.
+fs::path ImageWithAnUnmappableTable(const fs::path &dir) {
+    std::vector<uint8_t> image(0x100000, 0);
+    uint8_t ep[15] = {'_', 'D', 'M', 'I', '_', 0, 0x20, 0, 0x78, 0x56, 0x34, 0x12, 1, 0, 0x24};
+    uint8_t sum = 0;
+    for (uint8_t b : ep) sum = static_cast<uint8_t>(sum + b);
+    ep[5] = static_cast<uint8_t>(0x100 - sum);
+    std::copy(ep, ep + sizeof ep, image.begin() + 0xF0000);
+    const fs::path path = dir / "unmappable-table.mem";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(image.data()),
+                                                static_cast<std::streamsize>(image.size()));
+    return path;
+}
+
+// In a window station without WSF_VISIBLE nobody could press OK: each
+// message goes to the debugger instead, once, as "caption: text", and the
+// load goes on as after the box; the default station keeps the box.
 TEST_F(HostSafe, HiddenWindowStationGetsADebugStringInsteadOfTheBox) {
-    for (const bool hidden : {true, false}) {
-        SCOPED_TRACE(hidden ? "station without WSF_VISIBLE" : "the default station");
-        const fs::path dir = Place(hidden ? "hidden" : "default", kHost61, Companion::kNone);
+    struct Row {
+        const char *what;
+        bool hidden;
+        bool unmappable_table;   // else no companion at all
+        const char *load;
+        std::vector<std::string> debug_strings;
+        Boxes boxes;
+    } rows[] = {
+        {"no companion, hidden station", true, false, "first load failed 1114",
+         {"QUORVIX.DLL: Can't Load VEXOHWIO.DLL"}, {}},
+        {"no companion, default station", false, false, "first load failed 1114", {},
+         {{"Can't Load VEXOHWIO.DLL", "QUORVIX.DLL"}}},
+        {"table that cannot be mapped, hidden station", true, true, "first load ok",
+         {"VxInsHelp: VXHW_NT_MapMemory failed"}, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path dir = Place(row.what, kHost61, row.unmappable_table ? Companion::kReplay : Companion::kNone);
+        std::map<std::string, std::string> env = {{"WINEDEBUG", "-all,+relay,+debugstr"}};
+        if (row.unmappable_table) env["VEXOHWIO_IMAGE"] = ImageWithAnUnmappableTable(dir).string();
         std::vector<std::string> options = {"--warmup", "0"};   // one load
-        if (hidden) options.push_back("--hidden-station");
-        const HostRun run = Run(dir, kHost61, options, {{"WINEDEBUG", "-all,+relay,+debugstr"}}, 60000);
+        if (row.hidden) options.push_back("--hidden-station");
+        const HostRun run = Run(dir, kHost61, options, env, 60000);
         ASSERT_TRUE(run.finished) << "LoadLibrary did not return";
-        EXPECT_TRUE(run.Has("first load failed 1114")) << run.out;
-        if (hidden) {
-            EXPECT_TRUE(run.boxes.empty());
-            EXPECT_EQ(run.debug_strings, std::vector<std::string>{"QUORVIX.DLL: Can't Load VEXOHWIO.DLL"});
-        } else {
-            EXPECT_EQ(run.boxes, (Boxes{{"Can't Load VEXOHWIO.DLL", "QUORVIX.DLL"}}));
-            EXPECT_TRUE(run.debug_strings.empty());
-        }
+        EXPECT_TRUE(run.Has(row.load)) << run.out;
+        EXPECT_EQ(run.debug_strings, row.debug_strings);
+        EXPECT_EQ(run.boxes, row.boxes);
     }
 }
 
