@@ -107,6 +107,11 @@ unsigned ReserveLargeRegions(SIZE_T min_bytes) {
 
 // ---- one cycle ---------------------------------------------------------------
 
+void PutLink(uint8_t *rec, unsigned type, const void *p) {
+    const auto v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+    std::memcpy(rec + quorvix::e2e::LinkAt(type), &v, 4);
+}
+
 // Every code's answer in a text that does not depend on where the records
 // live: code 1 without its table address, codes 2 to 17 as their lists.
 std::string Answers(IoControlFn query) {
@@ -118,18 +123,26 @@ std::string Answers(IoControlFn query) {
     else
         text += "code1 none\n";
     for (unsigned type = 0; type < kTypes; ++type) {
-        std::vector<uint8_t> head(quorvix::e2e::RecordBytes(type), 0);
-        // Code 6 without a second buffer: the caller's null link stays.
-        if (!query(type + 2, nullptr, 0, head.data(), static_cast<uint32_t>(head.size()), &got)) {
+        const uint32_t size = quorvix::e2e::RecordBytes(type);
+        std::vector<uint8_t> head(size, 0), second(size, 0);
+        // Code 6 fills the second buffer its Link names with the second
+        // processor, whose link leads on into the library.
+        const bool processors = type == 4;
+        if (processors) PutLink(head.data(), type, second.data());
+        if (!query(type + 2, nullptr, 0, head.data(), size, &got)) {
             text += "code" + std::to_string(type + 2) + " none\n";
             continue;
         }
         quorvix::e2e::List list = {head.data()};
         uint32_t link = 0;
         std::memcpy(&link, head.data() + quorvix::e2e::LinkAt(type), 4);
-        if (link) {
-            const quorvix::e2e::List rest =
-                quorvix::e2e::FollowLinks(type, reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(link)));
+        const uint8_t *next = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(link));
+        if (processors && second[0] != 4) {
+            PutLink(head.data(), type, nullptr);   // one processor: the list ends here
+            next = nullptr;
+        }
+        if (next) {
+            const quorvix::e2e::List rest = quorvix::e2e::FollowLinks(type, next);
             list.insert(list.end(), rest.begin(), rest.end());
         }
         text += "code" + std::to_string(type + 2) + " " + std::to_string(list.size()) + "\n" +
