@@ -4,6 +4,9 @@
 //
 //   quorvix_bench --fixtures DIR [--runs N] [--dmidecode PATH] [--quick]
 //   quorvix_bench --decode-once DUMP     (the whole-process counterpart of the peer)
+//   quorvix_bench --load-firmware [--runs N] [--quick]
+//                                        (run as a program that sees Windows 8:
+//                                        the firmware-table load against a C DLL)
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,8 @@
 #include "clobber.h"
 #include "decode/decode.h"
 #include "host.h"
+#include "load_firmware.h"
+#include "output.h"
 #include "limit.h"
 #include "quorvix.h"
 #include "table_gen.h"
@@ -21,53 +26,6 @@ namespace bench {
 namespace {
 
 using quorvix::TableView;
-
-// ---- output ---------------------------------------------------------------
-class Line {
-public:
-    explicit Line(const char *measure) { Str("variant", VariantName()).Str("measure", measure); }
-    Line &Str(const char *key, const std::string &value) {
-        Key(key);
-        text_ += '"' + value + '"';
-        return *this;
-    }
-    Line &Num(const char *key, double value) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, value == static_cast<double>(static_cast<long long>(value)) ? "%.0f" : "%.4g",
-                      value);
-        Key(key);
-        text_ += buf;
-        return *this;
-    }
-    Line &Bool(const char *key, bool value) {
-        Key(key);
-        text_ += value ? "true" : "false";
-        return *this;
-    }
-    ~Line() {
-        std::printf("{%s}\n", text_.c_str());
-        std::fflush(stdout);
-    }
-
-private:
-    void Key(const char *key) {
-        if (!text_.empty()) text_ += ',';
-        text_ += '"' + std::string(key) + "\":";
-    }
-    std::string text_;
-};
-
-void Goal(const char *name, double value, const char *relation, double bound, const std::string &detail = "") {
-    const bool met = std::strcmp(relation, "<=") == 0 ? value <= bound : value >= bound;
-    Line l("goal");
-    l.Str("goal", name).Num("value", value).Str("relation", relation).Num("bound", bound).Bool("met", met);
-    if (!detail.empty()) l.Str("detail", detail);
-}
-
-uint64_t Median(std::vector<uint64_t> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 TableView View(const std::vector<uint8_t> &t) {
     TableView v;
@@ -392,13 +350,14 @@ int DecodeOnce(const std::string &path) {
 int Main(int argc, char **argv) {
     std::string fixtures, dmidecode = "/usr/sbin/dmidecode";
     unsigned runs = 11;
-    bool quick = false;
+    bool quick = false, load_firmware = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
         if (a == "--decode-once" && more) return DecodeOnce(argv[i + 1]);
         if (a == "--idle") return 0;
-        if (a == "--fixtures" && more) fixtures = argv[++i];
+        if (a == "--load-firmware") load_firmware = true;
+        else if (a == "--fixtures" && more) fixtures = argv[++i];
         else if (a == "--dmidecode" && more) dmidecode = argv[++i];
         else if (a == "--runs" && more) runs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         else if (a == "--quick") quick = true;
@@ -408,6 +367,7 @@ int Main(int argc, char **argv) {
         }
     }
     if (quick) runs = std::min(runs, 3u);
+    if (load_firmware) return MeasureFirmwareLoad(quick ? 20 : runs * 40);
     const std::string image = fixtures + "/public/u-root/VMWare.bin";
     const std::vector<uint8_t> dump = ReadFile(image);
     uint32_t offset = 0, length = 0;

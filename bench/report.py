@@ -58,6 +58,13 @@ def main(path):
         out += ['', f"Load (Windows build under Wine, LoadLibrary + FreeLibrary through the BIOS-area source and "
                 f"the replay companion): {full / 1e6:.2f} ms with VMWare.bin, {empty / 1e6:.2f} ms with the same "
                 f"image and a table length of 0 ({(full / empty - 1) * 100:+.1f} %)."]
+    firmware = {r['dll']: r['median_ns'] for r in by('load_firmware') if 'median_ns' in r}
+    if len(firmware) == 3:
+        ours, c, bare = (firmware[k] for k in ('QUORVIX.dll', 'firmware_calls.dll', 'firmware_calls_bare.dll'))
+        out += ['', f"Load on the firmware-table path (a program that sees Windows 8, LoadLibrary + FreeLibrary, "
+                f"the DLLs alternately): QUORVIX.dll {ours / 1e6:.2f} ms, a C DLL that makes the same calls "
+                f"{c / 1e6:.2f} ms ({ours / c:.2f}x), the same C DLL without the C runtime's start-up code "
+                f"{bare / 1e6:.2f} ms ({ours / bare:.2f}x)."]
     peers = by('peer')
     if len(peers) == 3:
         p, o, i = (r['median_ns'] / 1e6 for r in peers)

@@ -2,7 +2,8 @@
 # Builds what the benchmark needs and runs it twice in one go: the native
 # 32-bit release build (linux-x86-release) and the shipping cross build
 # (windows-x86) under Wine, which also measures LoadLibrary of QUORVIX.dll
-# through the replay companion.  Standard output is one JSON line per
+# through the replay companion and, as a program that sees Windows 8, on the
+# firmware-table path against a C DLL with the same calls.  Standard output is one JSON line per
 # measurement (the median of repeated runs) and one per goal; build output
 # goes to standard error.
 #
@@ -25,4 +26,10 @@ build/linux-x86-release/bench/quorvix_bench --fixtures "$root/fixtures" "$@"
 prefix="$root/build/windows-x86/bench/wine-prefix"
 WINEDEBUG=-all cmake/wine-run.sh "$prefix" build/windows-x86/bench/quorvix_bench.exe \
     --fixtures "Z:$root/fixtures" "$@"
+# The firmware-table load: a copy of the program under a name that Wine
+# tells it is Windows 8, against the C DLL with the same calls.
+cp build/windows-x86/bench/quorvix_bench.exe build/windows-x86/bench/quorvix_bench62.exe
+WINEDEBUG=-all cmake/wine-run.sh "$prefix" reg add 'HKCU\Software\Wine\AppDefaults\quorvix_bench62.exe' \
+    /v Version /d win8 /f >/dev/null 2>&1
+WINEDEBUG=-all cmake/wine-run.sh "$prefix" build/windows-x86/bench/quorvix_bench62.exe --load-firmware "$@"
 WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true

@@ -13,6 +13,21 @@ set_target_properties(QUORVIX PROPERTIES
     IMPORT_SUFFIX ".dll.a")
 target_link_libraries(QUORVIX PRIVATE quorvix_sequence)
 quorvix_strict(QUORVIX)
+# Nothing of the C++ runtime library in the DLL: its exception pool, mutex
+# and thread-local globals would outlive every FreeLibrary.  The library's
+# own code is built without exceptions and RTTI, and the DLL is linked by
+# the C driver, so a throw, an operator new or a std container in it fails
+# the link instead of pulling the runtime in.
+foreach(target quorvix_core quorvix_platform quorvix_sources quorvix_sequence QUORVIX)
+    target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+endforeach()
+set_target_properties(QUORVIX PROPERTIES LINKER_LANGUAGE C)
+# No C runtime start-up either: DllMain is the entry point.  The start-up
+# code brings the runtime's TLS-callback machinery (TlsGetValue and a
+# critical section), atexit tables and pseudo-relocations, none of which
+# the library uses; it has no static constructor (its globals are zero or
+# constant at load), so nothing is lost.
+target_link_options(QUORVIX PRIVATE -nostartfiles -Wl,--entry,_DllMain@12)
 # The import library carries the undecorated name from the .def file.
 target_link_options(QUORVIX PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
 
@@ -30,6 +45,11 @@ function(quorvix_pe_check name module allowlist)
             -P ${PROJECT_SOURCE_DIR}/cmake/check-pe.cmake)
 endfunction()
 quorvix_pe_check(quorvix QUORVIX ${PROJECT_SOURCE_DIR}/src/lifecycle/imports.allow "VEXOIoControl@1")
+# Without the C runtime's start-up code no static initializer would ever
+# run: the DLL must have none (its globals are zero or constant at load).
+find_program(QUORVIX_NM NAMES i686-w64-mingw32-nm nm REQUIRED)
+add_test(NAME pe_quorvix_no_static_initializers COMMAND sh -c
+    "! '${QUORVIX_NM}' '$<TARGET_FILE:QUORVIX>' | grep -E '__GLOBAL__sub_I|[[:space:]][.]ctors$'")
 
 include(${PROJECT_SOURCE_DIR}/cmake/header-checks.cmake)
 

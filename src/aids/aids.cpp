@@ -1,6 +1,5 @@
 #include "aids/aids.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "sources/sources.h"
@@ -14,6 +13,10 @@ void Print(const char *text, size_t length) {
     Platform().write_stdout(text, static_cast<uint32_t>(length));
 }
 
+// Formatted by hand: the DLL links no C runtime formatting (whose
+// floating-point part wants start-up code the DLL does not run).
+const char kHexDigits[] = "0123456789ABCDEF";
+
 // One structure's bytes [p, p + n) as lines of 16 cells.
 void PrintBytes(const uint8_t *p, uint32_t n) {
     char line[16 * 3 + 16 + 2];
@@ -22,7 +25,9 @@ void PrintBytes(const uint8_t *p, uint32_t n) {
         size_t k = 0;
         for (uint32_t i = 0; i < 16; ++i) {
             if (i < count) {
-                std::snprintf(line + k, 4, "%02X ", p[row + i]);
+                line[k] = kHexDigits[p[row + i] >> 4];
+                line[k + 1] = kHexDigits[p[row + i] & 0x0F];
+                line[k + 2] = ' ';
             } else {
                 std::memcpy(line + k, "   ", 3);
             }
@@ -49,9 +54,15 @@ int32_t DumpStructureTable() {
     const uint32_t n = raw.table_length;
     uint32_t p = 0;
     while (p < n) {
-        char heading[24];
-        const int h = std::snprintf(heading, sizeof heading, "[Type %d]:\n", t[p]);
-        Print(heading, static_cast<size_t>(h));
+        // "[Type N]:" with N in decimal.
+        char heading[16] = "[Type ";
+        size_t h = 6;
+        const uint8_t type = t[p];
+        if (type >= 100) heading[h++] = static_cast<char>('0' + type / 100);
+        if (type >= 10) heading[h++] = static_cast<char>('0' + type / 10 % 10);
+        heading[h++] = static_cast<char>('0' + type % 10);
+        std::memcpy(heading + h, "]:\n", 3);
+        Print(heading, h + 3);
         // The end: two consecutive NULs at or after p + Length, searched from
         // the end of the formatted area.  A structure that runs past the
         // table is printed up to the table's end, and the dump stops there.

@@ -31,13 +31,17 @@ struct DecodeState {
 extern DecodeState g_decode;
 
 // Decodes the structure at pos (type 0 to 15, already placed by
-// NextStructure) and moves pos to the next structure.
-void DecodeStructure(const TableView &table, const StructureExtent &s, uint32_t &pos);
+// NextStructure) and moves pos to the next structure.  False when the heap
+// is exhausted: a record whose own block could not be had is not on its
+// list; one whose array could not be had is, with a null array reference
+// and the fields after it zero.
+bool DecodeStructure(const TableView &table, const StructureExtent &s, uint32_t &pos);
 
 // Walks the table and decodes every structure of types 0 to 15 that lies
 // inside it, in table order.  A structure that cannot be placed inside the
 // table ends the walk.  When counts is not null, counts[t] grows by one for
-// each structure of type t <= 15 that is decoded.  Always returns true.
+// each structure of type t <= 15 that is met.  False when the heap was
+// exhausted (the walk stops there; what was decoded before stays).
 bool WalkTable(const TableView &table, uint32_t *counts);
 bool WalkStructureTable(const uint8_t *start, uint32_t length);
 
@@ -54,17 +58,19 @@ inline const uint8_t *RecordLink(unsigned type, const uint8_t *rec) {
 }
 
 // ---- allocation ---------------------------------------------------------
-// Records, handle arrays and string arrays come from the throwing
-// allocation.  Every block is chained into the state so that the reset can
-// free what the load built; the load itself never frees anything.
+// Records, handle arrays and string arrays come from the process heap
+// through the platform seam.  Every block is chained into the state so that
+// the reset (and the detach of a dynamic unload) can free what the load
+// built; the load itself never frees anything.
 struct Allocator {
-    void *(*allocate)(size_t size);   // throws std::bad_alloc on failure
+    void *(*allocate)(size_t size);   // null on failure
     void (*release)(void *block);
 };
 // Replaces the allocator behind AllocateBlock (tests count and fail
-// allocations with it); null restores operator new / delete.
+// allocations with it); null restores the platform's heap.
 void SetAllocator(const Allocator *allocator);
 
+// A chained block of size bytes, or null when the heap is exhausted.
 uint8_t *AllocateBlock(size_t size);
 // Gives one block back to the allocator that provided it and unchains it.
 void ReleaseBlock(uint8_t *block);

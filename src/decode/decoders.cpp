@@ -112,7 +112,7 @@ constexpr bool FieldsTileTheRecord(const Layout &l) {
     return next + 4 == l.record_size;
 }
 
-// A layout with a field that allocates (and so may throw half-way).
+// A layout with a field that allocates (and so may fail half-way).
 constexpr bool AllocatesAnArray(const Layout &l) {
     for (uint8_t i = 0; i < l.field_count; ++i) {
         if (l.fields[i].kind == Kind::kHandleArray || l.fields[i].kind == Kind::kStringArray) return true;
@@ -154,8 +154,9 @@ struct Source {
 
 // Field I of type Type's layout.  The layout is a constant, so each field
 // compiles to straight-line code with its offsets and size folded in.
+// False when an array could not be allocated (its reference stays 0).
 template <unsigned Type, size_t I>
-void FillField(const TableView &table, const StructureExtent &s, const Source &src, uint8_t *rec) {
+bool FillField(const TableView &table, const StructureExtent &s, const Source &src, uint8_t *rec) {
     constexpr Field f = kLayouts[Type].fields[I];
     if constexpr (f.kind == Kind::kCopy) {
         if (static_cast<uint32_t>(f.src + f.size) <= src.room) {
@@ -170,32 +171,37 @@ void FillField(const TableView &table, const StructureExtent &s, const Source &s
     } else if constexpr (f.kind == Kind::kHandleArray) {
         const uint32_t n = s.length < 15 ? 0 : (s.length - 15u) / 2u;
         uint8_t *handles = AllocateBlock(n * 2u);
+        if (!handles) return false;
         PutU32(rec, f.dst, AddressOf(handles));
         for (uint32_t i = 0; i < n * 2u; ++i) handles[i] = src.Byte(f.src + i);
     } else {
         static_assert(f.kind == Kind::kStringArray, "every field kind is handled");
         const uint8_t count = src.Byte(f.src);
         uint8_t *array = AllocateBlock(count * 4u);
+        if (!array) return false;
         PutU32(rec, f.dst, AddressOf(array));
         for (uint32_t i = 0; i < count; ++i) PutU32(array, i * 4u, g_decode.slots[i + 1]);
     }
+    return true;
 }
 
+// The fields in layout order; the first that fails ends the fill.
 template <unsigned Type, size_t... I>
-void FillFields(const TableView &table, const StructureExtent &s, [[maybe_unused]] uint8_t *rec,
+bool FillFields(const TableView &table, const StructureExtent &s, [[maybe_unused]] uint8_t *rec,
                 std::index_sequence<I...>) {
     [[maybe_unused]] const Source src = {table.base + s.pos, table.length - s.pos};
-    (FillField<Type, I>(table, s, src, rec), ...);
+    return (FillField<Type, I>(table, s, src, rec) && ...);
 }
 
 // The common steps for one type; kDecoders holds one instance per type.
 template <unsigned Type>
-void DecodeAs(const TableView &table, const StructureExtent &s) {
+bool DecodeAs(const TableView &table, const StructureExtent &s) {
     constexpr Layout layout = kLayouts[Type];
     static_assert(FieldsTileTheRecord(layout), "a layout leaves a record byte unwritten or writes one twice");
     uint8_t *rec = AllocateBlock(layout.record_size);
+    if (!rec) return false;
     if constexpr (AllocatesAnArray(layout)) {
-        // Zeroed first, so a second allocation that throws leaves a null
+        // Zeroed first, so a second allocation that fails leaves a null
         // array reference behind rather than stale heap bytes.
         std::memset(rec, 0, layout.record_size);
     } else {
@@ -212,10 +218,10 @@ void DecodeAs(const TableView &table, const StructureExtent &s) {
         g_decode.slots_used = 0;
     }
     if constexpr (layout.strings != Strings::kNone) CollectStrings(table, s);
-    FillFields<Type>(table, s, rec, std::make_index_sequence<layout.field_count>());
+    return FillFields<Type>(table, s, rec, std::make_index_sequence<layout.field_count>());
 }
 
-using Decoder = void (*)(const TableView &table, const StructureExtent &s);
+using Decoder = bool (*)(const TableView &table, const StructureExtent &s);
 
 template <size_t... T>
 constexpr std::array<Decoder, kTypeCount> MakeDecoders(std::index_sequence<T...>) {
@@ -228,9 +234,10 @@ constexpr std::array<Decoder, kTypeCount> kDecoders = MakeDecoders(std::make_ind
 
 uint32_t RecordSize(unsigned type) { return type < kTypeCount ? kLayouts[type].record_size : 0; }
 
-void DecodeStructure(const TableView &table, const StructureExtent &s, uint32_t &pos) {
-    kDecoders[s.type](table, s);
+bool DecodeStructure(const TableView &table, const StructureExtent &s, uint32_t &pos) {
+    const bool ok = kDecoders[s.type](table, s);
     pos = s.end;
+    return ok;
 }
 
 }  // namespace quorvix

@@ -1,8 +1,9 @@
 // Decode state and the chained allocation behind every record and array.
+#include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "decode/decode.h"
+#include "platform/platform.h"
 
 namespace quorvix {
 
@@ -17,8 +18,9 @@ struct BlockHeader {
     BlockHeader *next;
 };
 
-void *DefaultAllocate(size_t size) { return ::operator new(size); }
-void DefaultRelease(void *block) { ::operator delete(block); }
+// size_t is 32 bits wide here (decode/bytes.h asserts it of pointers).
+void *DefaultAllocate(size_t size) { return Platform().heap_alloc(static_cast<uint32_t>(size)); }
+void DefaultRelease(void *block) { Platform().heap_free(block); }
 
 const Allocator kDefaultAllocator = {DefaultAllocate, DefaultRelease};
 const Allocator *g_allocator = &kDefaultAllocator;
@@ -33,7 +35,9 @@ void SetAllocator(const Allocator *allocator) {
 }
 
 uint8_t *AllocateBlock(size_t size) {
+    if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
     void *raw = g_allocator->allocate(sizeof(BlockHeader) + size);
+    if (!raw) return nullptr;
     auto *h = static_cast<BlockHeader *>(raw);
     h->prev = nullptr;
     h->next = g_chain;

@@ -17,7 +17,7 @@ bool WalkTable(const TableView &table, uint32_t *counts) {
         if (s.type < kTypeCount) {
             if (counts) ++counts[s.type];
             uint32_t position = pos;
-            DecodeStructure(table, s, position);
+            if (!DecodeStructure(table, s, position)) return false;
         }
         pos = s.end;
     }

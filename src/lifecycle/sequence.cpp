@@ -1,13 +1,17 @@
 #include "lifecycle/sequence.h"
 
-#include <new>
-
 #include "aids/aids.h"
 #include "sources/sources.h"
 
 namespace quorvix {
 
 OsClass g_os_class = OsClass::kOther;
+
+namespace {
+// The last attach failed: its detach gives everything back whatever the
+// loader says about the unload.
+bool g_attach_failed = false;
+}  // namespace
 
 bool ClassifyOsVersion() {
     const PlatformOps &os = Platform();
@@ -17,23 +21,26 @@ bool ClassifyOsVersion() {
     return true;
 }
 
+namespace {
+bool Attach() {
+    ClassifyOsVersion();
+    if (g_os_class == OsClass::kNt62) return LoadFromFirmwareTable();
+    if (!PrepareBiosArea()) return false;
+    return LoadFromBiosArea() >= 0;
+}
+}  // namespace
+
 bool AttachSequence() {
-    try {
-        ClassifyOsVersion();
-        if (g_os_class == OsClass::kNt62) {
-            LoadFromFirmwareTable();
-            return true;
-        }
-        if (!PrepareBiosArea()) return false;
-        LoadFromBiosArea();
-        return true;
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
+    const bool ok = Attach();
+    g_attach_failed = !ok;
+    return ok;
 }
 
-bool DetachSequence() {
+bool DetachSequence(Unload unload) {
     ReleaseBiosArea();
+    // At process exit other threads may still read the records, and the
+    // process's memory goes anyway: nothing is freed then.
+    if (unload == Unload::kDynamic || g_attach_failed) ResetLibraryState();
     return true;
 }
 
@@ -42,6 +49,7 @@ void ResetLibraryState() {
     ResetSourcesState();
     ResetAidsState();
     g_os_class = OsClass::kOther;
+    g_attach_failed = false;
 }
 
 }  // namespace quorvix

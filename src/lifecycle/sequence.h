@@ -12,13 +12,20 @@ extern OsClass g_os_class;
 bool ClassifyOsVersion();
 
 // DLL_PROCESS_ATTACH: false makes the load fail.  An exhausted heap ends
-// the attach with false; what was decoded before stays.
+// the attach with false; what was decoded before stays until the detach
+// that follows.
 bool AttachSequence();
-// DLL_PROCESS_DETACH.
-bool DetachSequence();
+
+// How the library leaves the process: FreeLibrary (DllMain's lpReserved is
+// null) or process exit.
+enum class Unload { kDynamic, kProcessExit };
+// DLL_PROCESS_DETACH: unmaps the BIOS area and unloads the companion.  A
+// dynamic unload, and the detach of a failed attach, then free every
+// record, array and buffer the load built; process exit frees nothing.
+bool DetachSequence(Unload unload);
 
 // Frees everything the load built and returns the library to the state of
-// a fresh load.  Used by tests, fuzzers and benchmarks only.
+// a fresh load.
 void ResetLibraryState();
 
 }  // namespace quorvix

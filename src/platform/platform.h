@@ -37,16 +37,16 @@ struct PlatformOps {
     void *(*load_companion)(const char *file_name);
     void *(*get_proc)(void *module, const char *name);
     void (*free_library)(void *module);
-    // MessageBoxA(NULL, text, caption, MB_OK).
+    // MessageBoxA(NULL, text, caption, MB_OK) in a process whose window
+    // station is visible; elsewhere (a service) nobody could press OK, and
+    // one OutputDebugStringA("caption: text") stands for the box.
     void (*message_box)(const char *text, const char *caption);
     // GetSystemFirmwareTable, looked up at run time; 0 where it is missing.
     uint32_t (*get_firmware_table)(uint32_t provider, uint32_t id, void *buffer, uint32_t size);
     // The plain heap (HeapAlloc on the process heap); null on failure.
+    // Everything the library allocates comes from here.
     void *(*heap_alloc)(uint32_t size);
     void (*heap_free)(void *block);
-    // Platforms other than NT: where length bytes of physical memory from
-    // address can be read directly (the address itself on Windows 9x).
-    const uint8_t *(*physical_read)(uint32_t address, uint32_t length);
     // Formatted output of the table dump.
     void (*write_stdout)(const char *text, uint32_t length);
 };
@@ -55,8 +55,8 @@ struct PlatformOps {
 const PlatformOps &Platform();
 // Installs a platform (tests); null restores the default one.
 void SetPlatform(const PlatformOps *ops);
-// The platform the build links by default: Win32 in the Windows builds,
-// one whose every call fails in native builds.
+// The platform the build links by default: Win32 in the Windows builds;
+// in native builds one whose every call fails but the heap's (malloc).
 const PlatformOps &DefaultPlatform();
 
 }  // namespace quorvix

@@ -1,5 +1,8 @@
-// Native builds have no Windows: every platform call fails.  Tests install
-// a fake platform before they use a source.
+// Native builds have no Windows: every platform call fails but the heap,
+// which is malloc, so the decoding core runs without a fake.  Tests
+// install a fake platform before they use a source.
+#include <cstdlib>
+
 #include "platform/platform.h"
 
 namespace quorvix {
@@ -11,12 +14,12 @@ void *NoProc(void *, const char *) { return nullptr; }
 void NoFree(void *) {}
 void NoMessage(const char *, const char *) {}
 uint32_t NoFirmware(uint32_t, uint32_t, void *, uint32_t) { return 0; }
-void *NoHeap(uint32_t) { return nullptr; }
-const uint8_t *NoPhysical(uint32_t, uint32_t) { return nullptr; }
+void *HeapAllocate(uint32_t size) { return std::malloc(size ? size : 1); }
+void HeapRelease(void *block) { std::free(block); }
 void NoWrite(const char *, uint32_t) {}
 
-const PlatformOps kNone = {NoVersion, NoLoad,     NoProc, NoFree,     NoMessage,
-                           NoFirmware, NoHeap, NoFree, NoPhysical, NoWrite};
+const PlatformOps kNone = {NoVersion,  NoLoad,       NoProc,      NoFree, NoMessage,
+                           NoFirmware, HeapAllocate, HeapRelease, NoWrite};
 }  // namespace
 
 const PlatformOps &DefaultPlatform() { return kNone; }

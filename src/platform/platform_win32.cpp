@@ -1,10 +1,11 @@
 // The Win32 side of the platform seam.  Only functions that Windows XP SP3
 // has are imported; GetSystemFirmwareTable (Vista and later) is looked up
-// at run time.
+// at run time.  Nothing here uses the C++ runtime library: every buffer
+// comes from the process heap and goes back before the call returns.
 #include <windows.h>
 
 #include <cstdio>
-#include <string>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -23,31 +24,36 @@ bool Win32Version(uint32_t record_size, VersionInfo *out) {
     return true;
 }
 
-// The folder part of a module's file name, with its trailing backslash;
-// empty when the name cannot be had whole.
-std::wstring ModuleFolder(HMODULE module) {
-    std::wstring name(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(module, &name[0], static_cast<DWORD>(name.size()));
-        if (n == 0) return std::wstring();
-        if (n < name.size()) {
-            name.resize(n);
-            break;
-        }
-        if (name.size() >= 32768) return std::wstring();
-        name.resize(name.size() * 2);
-    }
-    const size_t slash = name.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : name.substr(0, slash + 1);
+// The longest path Windows hands out, in characters with the final NUL.
+constexpr DWORD kPathRoom = 32768;
+
+wchar_t *NewPath() {
+    return static_cast<wchar_t *>(HeapAlloc(GetProcessHeap(), 0, kPathRoom * sizeof(wchar_t)));
+}
+void DeletePath(wchar_t *path) {
+    if (path) HeapFree(GetProcessHeap(), 0, path);
 }
 
-std::wstring SystemFolder() {
-    wchar_t buf[MAX_PATH + 1];
-    const UINT n = GetSystemDirectoryW(buf, MAX_PATH + 1);
-    if (n == 0 || n > MAX_PATH) return std::wstring();
-    std::wstring dir(buf, n);
-    if (dir.back() != L'\\') dir += L'\\';
-    return dir;
+// Length of the folder part of a module's file name in path (which gets
+// the whole name), with its trailing backslash; 0 when the name cannot be
+// had whole.
+DWORD ModuleFolder(HMODULE module, wchar_t *path) {
+    const DWORD n = GetModuleFileNameW(module, path, kPathRoom);
+    if (n == 0 || n >= kPathRoom) return 0;
+    for (DWORD i = n; i > 0; --i) {
+        if (path[i - 1] == L'\\' || path[i - 1] == L'/') return i;
+    }
+    return 0;
+}
+
+// The system folder in path with a trailing backslash; 0 when it cannot be
+// had within MAX_PATH.
+DWORD SystemFolder(wchar_t *path) {
+    const UINT n = GetSystemDirectoryW(path, MAX_PATH + 1);
+    if (n == 0 || n > MAX_PATH) return 0;
+    if (path[n - 1] == L'\\') return n;
+    path[n] = L'\\';
+    return n + 1;
 }
 
 HMODULE ThisModule() {
@@ -57,25 +63,45 @@ HMODULE ThisModule() {
     return self;
 }
 
+// The companion's file name is plain ASCII; it is widened byte by byte.
+// False when it does not fit behind the folder of folder_length.
+bool AppendName(wchar_t *path, DWORD folder_length, const char *file_name) {
+    const size_t n = std::strlen(file_name);
+    if (n >= kPathRoom - folder_length) return false;
+    for (size_t i = 0; i < n; ++i) path[folder_length + i] = static_cast<unsigned char>(file_name[i]);
+    path[folder_length + n] = L'\0';
+    return true;
+}
+
+// A candidate path that names a file (not a folder) is the one used.
+bool IsFile(const wchar_t *path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // The companion is looked for only where an ordinary user cannot plant a
 // file: a copy the host has loaded already (we take a reference of our
 // own), the host executable's folder, the folder of QUORVIX.dll and the
 // system folder, each by full path.  Never the current directory or PATH.
 // The first file found is the one used.
 void *Win32LoadCompanion(const char *file_name) {
-    const std::wstring wide(file_name, file_name + std::char_traits<char>::length(file_name));
-    HMODULE loaded = nullptr;
-    if (GetModuleHandleExW(0, wide.c_str(), &loaded) && loaded) return loaded;
-
-    const std::wstring folders[] = {ModuleFolder(nullptr), ModuleFolder(ThisModule()), SystemFolder()};
-    for (const std::wstring &folder : folders) {
-        if (folder.empty()) continue;
-        const std::wstring path = folder + wide;
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    wchar_t *path = NewPath();
+    if (!path) return nullptr;
+    void *module = nullptr;
+    if (AppendName(path, 0, file_name)) {
+        HMODULE loaded = nullptr;
+        if (GetModuleHandleExW(0, path, &loaded) && loaded) module = loaded;
     }
-    return nullptr;
+    for (int place = 0; place < 3 && !module; ++place) {
+        const DWORD folder = place == 0   ? ModuleFolder(nullptr, path)
+                             : place == 1 ? ModuleFolder(ThisModule(), path)
+                                          : SystemFolder(path);
+        if (folder == 0 || !AppendName(path, folder, file_name) || !IsFile(path)) continue;
+        module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        break;
+    }
+    DeletePath(path);
+    return module;
 }
 
 void *Win32Proc(void *module, const char *name) {
@@ -84,7 +110,40 @@ void *Win32Proc(void *module, const char *name) {
 
 void Win32Free(void *module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
-void Win32Message(const char *text, const char *caption) { MessageBoxA(nullptr, text, caption, MB_OK); }
+// A service's or a scheduled task's window station is not visible.  When
+// the flags cannot be read, the station counts as visible (the box, as
+// before).
+bool WindowStationVisible() {
+    HWINSTA station = GetProcessWindowStation();
+    if (!station) return true;
+    USEROBJECTFLAGS flags;
+    ZeroMemory(&flags, sizeof flags);
+    DWORD needed = 0;
+    if (!GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, &needed)) return true;
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+void Win32Message(const char *text, const char *caption) {
+    if (WindowStationVisible()) {
+        MessageBoxA(nullptr, text, caption, MB_OK);
+        return;
+    }
+    // "caption: text"; our texts are short, a longer one is cut, never overrun.
+    char line[256];
+    size_t n = 0;
+    auto append = [&](const char *part) {
+        const size_t length = std::strlen(part);
+        const size_t room = sizeof line - 1 - n;
+        const size_t take = length < room ? length : room;
+        std::memcpy(line + n, part, take);
+        n += take;
+    };
+    append(caption);
+    append(": ");
+    append(text);
+    line[n] = '\0';
+    OutputDebugStringA(line);
+}
 
 typedef UINT(WINAPI *GetSystemFirmwareTableFn)(DWORD, DWORD, PVOID, DWORD);
 
@@ -100,11 +159,6 @@ uint32_t Win32FirmwareTable(uint32_t provider, uint32_t id, void *buffer, uint32
 void *Win32HeapAlloc(uint32_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 void Win32HeapFree(void *block) { HeapFree(GetProcessHeap(), 0, block); }
 
-// Windows 9x maps the first megabyte of physical memory one to one.
-const uint8_t *Win32Physical(uint32_t address, uint32_t) {
-    return reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(address));
-}
-
 void Win32Write(const char *text, uint32_t length) {
     std::fwrite(text, 1, length, stdout);
     std::fflush(stdout);
@@ -112,7 +166,7 @@ void Win32Write(const char *text, uint32_t length) {
 
 const PlatformOps kWin32 = {Win32Version,       Win32LoadCompanion, Win32Proc,      Win32Free,
                             Win32Message,       Win32FirmwareTable, Win32HeapAlloc, Win32HeapFree,
-                            Win32Physical,      Win32Write};
+                            Win32Write};
 
 }  // namespace
 

@@ -16,15 +16,6 @@ const char kMapCaption[] = "VxInsHelp";
 const char kAnchor[] = "_DMI_";
 constexpr uint32_t kAnchorLength = 5;
 
-// The platform is NT when GetVersionExA says so.  When the call fails we
-// cannot tell, and take NT: a raw physical address is then never
-// dereferenced on a system that may not allow it.
-bool IsNt() {
-    VersionInfo v = {};
-    if (!Platform().get_version(kVersionRecord, &v)) return true;
-    return v.platform_id == kPlatformNt;
-}
-
 bool AnchorAt(const TableView &area, uint32_t off) {
     for (uint32_t i = 0; i < kAnchorLength; ++i) {
         if (area.At(off + i) != static_cast<uint8_t>(kAnchor[i])) return false;
@@ -50,26 +41,22 @@ bool PrepareBiosArea() {
         os.message_box("VEXOHWIO.DLL is Incorrect", kCaption);
         return false;
     }
-    if (IsNt()) g_bios.bios_area_mapping = g_bios.map(kBiosAreaAddress, kBiosAreaMapLength);
+    g_bios.bios_area_mapping = g_bios.map(kBiosAreaAddress, kBiosAreaMapLength);
     return true;
 }
 
 int LoadFromBiosArea() {
     const PlatformOps &os = Platform();
-    const bool nt = IsNt();
 
-    // The area: on NT the mapping of 0xFFFE bytes, elsewhere all 64 KiB read
-    // directly.  Every read below stays inside it.
+    // The area: the mapping of 0xFFFE bytes.  Every read below stays inside
+    // it.  The library imports functions that only NT kernels have, so a
+    // platform other than NT in GetVersionExA's answer is a compatibility
+    // layer on an NT kernel, where physical memory is not in the process:
+    // the area is always mapped through the companion.
+    if (!g_bios.bios_area_mapping) return 0;
     TableView area;
-    if (nt) {
-        if (!g_bios.bios_area_mapping) return 0;
-        area.base = PointerFrom<const uint8_t>(g_bios.bios_area_mapping);
-        area.length = kBiosAreaMapLength;
-    } else {
-        area.base = os.physical_read(kBiosAreaAddress, kBiosAreaLength);
-        if (!area.base) return 0;
-        area.length = kBiosAreaLength;
-    }
+    area.base = PointerFrom<const uint8_t>(g_bios.bios_area_mapping);
+    area.length = kBiosAreaMapLength;
 
     uint32_t at = 0;
     bool found = false;
@@ -88,6 +75,7 @@ int LoadFromBiosArea() {
     // The entry-point record: the 15 bytes, with the table address set below
     // (0 until the table is readable).  A byte past the area reads as 0.
     uint8_t *ep = AllocateBlock(kEntryPointRecordSize);
+    if (!ep) return -1;
     for (uint32_t i = 0; i < kEntryPointRecordSize; ++i) ep[i] = area.At(at + i);
     PutU32(ep, 8, 0);
     g_decode.entry_point = ep;
@@ -96,24 +84,17 @@ int LoadFromBiosArea() {
     for (uint32_t i = 0; i < 4; ++i) table_address |= static_cast<uint32_t>(area.At(at + 8 + i)) << (8 * i);
 
     uint32_t table = 0;
-    if (nt) {
-        const uint32_t r = table_address & 0xFFFF;
-        uint32_t m = g_bios.map(table_address - r, table_length + r);
-        if (m) {
-            table = m + r;
-        } else {
-            m = g_bios.map(table_address, table_length);
-            if (!m) {
-                os.message_box("VXHW_NT_MapMemory failed", kMapCaption);
-                return 0;
-            }
-            table = m;
-        }
+    const uint32_t r = table_address & 0xFFFF;
+    uint32_t m = g_bios.map(table_address - r, table_length + r);
+    if (m) {
+        table = m + r;
     } else {
-        // A table that wraps past 4 GiB cannot be read.
-        if (static_cast<uint64_t>(table_address) + table_length > 0x100000000ull) return 0;
-        table = AddressOf(os.physical_read(table_address, table_length));
-        if (!table) return 0;
+        m = g_bios.map(table_address, table_length);
+        if (!m) {
+            os.message_box("VXHW_NT_MapMemory failed", kMapCaption);
+            return 0;
+        }
+        table = m;
     }
     g_bios.table_mapping = table;
     PutU32(ep, 8, table);
@@ -121,8 +102,7 @@ int LoadFromBiosArea() {
     TableView view;
     view.base = PointerFrom<const uint8_t>(table);
     view.length = table_length;
-    WalkTable(view, g_bios.counts);
-    return 1;
+    return WalkTable(view, g_bios.counts) ? 1 : -1;
 }
 
 void ReleaseBiosArea() {

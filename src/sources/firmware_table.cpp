@@ -34,9 +34,9 @@ RawTable FetchRawSmbios() {
 
 bool LoadFromFirmwareTable() {
     const RawTable raw = FetchRawSmbios();
-    g_firmware.buffer = raw.buffer;   // never released while loaded
-    if (raw.table_length != 0) WalkStructureTable(raw.buffer + kRawHeaderSize, raw.table_length);
-    return true;
+    g_firmware.buffer = raw.buffer;   // released by the detach of a dynamic unload
+    if (raw.table_length == 0) return true;
+    return WalkStructureTable(raw.buffer + kRawHeaderSize, raw.table_length);
 }
 
 }  // namespace quorvix

@@ -10,8 +10,8 @@ namespace quorvix {
 
 // ---- BIOS-area source ---------------------------------------------------
 constexpr uint32_t kBiosAreaAddress = 0xF0000;
-constexpr uint32_t kBiosAreaMapLength = 0xFFFE;    // what the map call asks for on NT
-constexpr uint32_t kBiosAreaLength = 0x10000;      // read directly elsewhere
+constexpr uint32_t kBiosAreaMapLength = 0xFFFE;    // what the map call asks for
+constexpr uint32_t kBiosAreaLength = 0x10000;      // the whole legacy area
 constexpr uint32_t kAnchorScanEnd = 0xFFFF;        // offsets below this, step 16
 extern const char kCompanionName[];                // "VEXOHWIO.DLL"
 
@@ -19,14 +19,19 @@ struct BiosAreaState {
     void *companion;              // companion library handle, or null
     MapMemoryFn map;              // VXHW_NT_MapMemory, or null
     UnMapMemoryFn unmap;          // VXHW_NT_UnMapMemory, or null
-    uint32_t bios_area_mapping;   // NT: where the BIOS area is readable, or 0
+    uint32_t bios_area_mapping;   // where the BIOS area is readable, or 0
     uint32_t table_mapping;       // where the table is read (never unmapped)
     uint32_t counts[kTypeCount];  // structures met per type by this walk
 };
 extern BiosAreaState g_bios;
 
+// Binds the companion and maps the BIOS area; false makes the load fail.
 bool PrepareBiosArea();
+// Reads the entry point and walks the table it names: 1 when the table was
+// walked, 0 when there was nothing to read (the load goes on), -1 when the
+// heap was exhausted (the load fails; what was decoded before stays).
 int LoadFromBiosArea();
+// Unmaps the BIOS area and unloads the companion.
 void ReleaseBiosArea();
 
 // ---- firmware-table source ---------------------------------------------
@@ -50,10 +55,12 @@ struct FirmwareState {
 };
 extern FirmwareState g_firmware;
 
+// Fetches and walks the table; false only when the heap was exhausted
+// during the walk (what was decoded before stays).
 bool LoadFromFirmwareTable();
 
 // Gives back what the sources hold in the library's own state (the table
-// buffer) and zeroes their state.  Tests only.
+// buffer) and zeroes their state.
 void ResetSourcesState();
 
 }  // namespace quorvix

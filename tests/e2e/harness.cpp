@@ -53,12 +53,9 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// Runs exe with args in cwd; env entries replace (or, with an empty value,
-// remove) variables of this process's environment.  VEXOHWIO_* variables
-// are never inherited.
 HostRun RunHost(const fs::path &exe, const std::vector<std::string> &args, const fs::path &cwd,
-            std::map<std::string, std::string> env, const fs::path &work) {
-    env["WINEDEBUG"] = "-all,+relay";
+                std::map<std::string, std::string> env, const fs::path &work, DWORD time_limit_ms) {
+    env.emplace("WINEDEBUG", "-all,+relay");
     std::map<std::string, std::string> block;
     if (char *all = GetEnvironmentStringsA()) {
         for (const char *p = all; *p; p += std::strlen(p) + 1) {
@@ -109,8 +106,10 @@ HostRun RunHost(const fs::path &exe, const std::vector<std::string> &args, const
         ADD_FAILURE() << "cannot start " << command << ": error " << GetLastError();
         return run;
     }
-    if (WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(pi.hProcess, time_limit_ms) != WAIT_OBJECT_0) {
         TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        run.finished = false;
         ADD_FAILURE() << command << " did not finish";
     }
     GetExitCodeProcess(pi.hProcess, &run.exit_code);
@@ -128,6 +127,9 @@ HostRun RunHost(const fs::path &exe, const std::vector<std::string> &args, const
     static const std::regex box(R"re(Call user32\.MessageBoxA\(00000000,[0-9a-fA-F]+ "([^"]*)",[0-9a-fA-F]+ "([^"]*)",00000000\))re");
     for (std::sregex_iterator it(trace.begin(), trace.end(), box), end; it != end; ++it)
         run.boxes.emplace_back((*it)[1].str(), (*it)[2].str());
+    static const std::regex debug(R"re(:debugstr:OutputDebugStringA "([^"]*)")re");
+    for (std::sregex_iterator it(trace.begin(), trace.end(), debug), end; it != end; ++it)
+        run.debug_strings.push_back((*it)[1].str());
     return run;
 }
 

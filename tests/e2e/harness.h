@@ -39,6 +39,8 @@ struct HostRun {
     DWORD exit_code = 0;
     std::string out;
     std::vector<std::pair<std::string, std::string>> boxes;   // (text, caption) shown
+    std::vector<std::string> debug_strings;   // OutputDebugStringA texts (with +debugstr)
+    bool finished = true;                     // false: killed at the time limit
 
     bool Has(const std::string &line) const { return ("\n" + out).find("\n" + line + "\n") != std::string::npos; }
     // The record lines: "records ..." and "type ...".
@@ -66,9 +68,10 @@ std::string Upper(std::string s);
 
 // Runs exe with args in cwd; env entries replace (or, with an empty value,
 // remove) variables of this process's environment.  VEXOHWIO_* variables
-// are never inherited.
+// are never inherited.  WINEDEBUG is "-all,+relay" unless env names it.  A
+// host still running after time_limit_ms is killed (finished is false).
 HostRun RunHost(const fs::path &exe, const std::vector<std::string> &args, const fs::path &cwd,
-                std::map<std::string, std::string> env, const fs::path &work);
+                std::map<std::string, std::string> env, const fs::path &work, DWORD time_limit_ms = 300000);
 
 // The record lines the host prints, as the core makes them of table.
 std::string CoreRecords(const std::vector<uint8_t> &table);

@@ -1,18 +1,20 @@
 // Fuzz target: the BIOS-area source, through the real attach and detach
 // sequences with a fake companion library.  The input is
 //
-//   byte 0      bit 0: NT (else Windows 9x); bit 1: GetVersionExA fails;
+//   byte 0      bit 0: NT (else a Windows 9x answer, which is served the
+//               same way); bit 1: GetVersionExA fails;
 //               bit 2: no companion library; bit 3: no VXHW_NT_MapMemory;
 //               bit 4: no VXHW_NT_UnMapMemory; bits 5, 6, 7: map call 0
 //               (the BIOS area), 1 and 2 (the table) fail
-//   byte 1      allocation that throws std::bad_alloc (0: none)
+//   byte 1      allocation that fails (0: none)
 //   64 KiB      the BIOS area at physical 0xF0000 (0 past the input's end)
 //   the rest    a table region, placed at the table address of the first
 //               "_DMI_" anchor of the area and lying over the area where
 //               the two meet
 //
 // Every map call returns a block of exactly the requested length, so any
-// read past a mapping is caught.
+// read past a mapping is caught.  The detach is a dynamic unload's: it
+// must give back every block.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -61,7 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
         }
     }
-    const bool nt = world.version_fails || (flags & 1u) != 0;
 
     fuzz::EnterWorld(&world);
     fuzz::InstallFailingAllocator(fail_at);
@@ -82,16 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(world.map_calls == 0, "map called without a complete companion");
         fuzz::CheckEmpty();
     } else {
-        // The area as the library reads it: the 0xFFFE mapped bytes on NT,
-        // all 64 KiB elsewhere.
-        bool readable = true;
-        if (nt) {
-            FUZZ_CHECK(world.map_calls >= 1 && world.map_args[0] == 0xF0000 && world.map_args[1] == 0xFFFE,
-                       "the BIOS area was not mapped as 0xF0000, 0xFFFE");
-            area_mapping = world.map_args[2];
-            readable = area_mapping != 0;
-        }
-        const uint32_t view = nt ? 0xFFFEu : kArea;
+        // The area as the library reads it: the 0xFFFE mapped bytes, whatever
+        // the platform answer.
+        FUZZ_CHECK(world.map_calls >= 1 && world.map_args[0] == 0xF0000 && world.map_args[1] == 0xFFFE,
+                   "the BIOS area was not mapped as 0xF0000, 0xFFFE");
+        area_mapping = world.map_args[2];
+        const bool readable = area_mapping != 0;
+        const uint32_t view = 0xFFFEu;
         auto area_byte = [&](uint32_t i) -> uint8_t { return i < view ? world.At(0xF0000ull + i) : 0; };
         int at = -1;
         for (uint32_t off = 0; readable && off < 0xFFFF; off += 16) {
@@ -112,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                        "no anchor: attach %d, %zu messages", attached, world.messages.size());
             fuzz::CheckEmpty();
         } else if (fail_at == 1) {
-            FUZZ_CHECK(!attached && world.messages.empty() && world.map_calls == (nt ? 1u : 0u),
+            FUZZ_CHECK(!attached && world.messages.empty() && world.map_calls == 1u,
                        "entry-point allocation failed: attach %d", attached);
             fuzz::CheckEmpty();
         } else {
@@ -129,23 +127,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
             uint32_t table = 0;
             std::string expected_message;
-            if (nt) {
-                const uint32_t r = a & 0xFFFF;
-                FUZZ_CHECK(world.map_calls >= 2 && world.map_args[3] == a - r && world.map_args[4] == l + r,
-                           "first table map not at the 64 KiB boundary below %08X", a);
-                if (world.map_args[5]) {
-                    FUZZ_CHECK(world.map_calls == 2, "a second table map after a good first one");
-                    table = world.map_args[5] + r;
-                } else {
-                    FUZZ_CHECK(world.map_calls == 3 && world.map_args[6] == a && world.map_args[7] == l,
-                               "second table map not at %08X, %04X", a, l);
-                    table = world.map_args[8];
-                    if (!table) expected_message = "VXHW_NT_MapMemory failed|VxInsHelp";
-                }
+            const uint32_t r = a & 0xFFFF;
+            FUZZ_CHECK(world.map_calls >= 2 && world.map_args[3] == a - r && world.map_args[4] == l + r,
+                       "first table map not at the 64 KiB boundary below %08X", a);
+            if (world.map_args[5]) {
+                FUZZ_CHECK(world.map_calls == 2, "a second table map after a good first one");
+                table = world.map_args[5] + r;
             } else {
-                FUZZ_CHECK(world.map_calls == 0, "map called on Windows 9x");
-                if (static_cast<uint64_t>(a) + l <= 0x100000000ull) table = g_bios.table_mapping;
-                FUZZ_CHECK(table != 0 || static_cast<uint64_t>(a) + l > 0x100000000ull, "table not read");
+                FUZZ_CHECK(world.map_calls == 3 && world.map_args[6] == a && world.map_args[7] == l,
+                           "second table map not at %08X, %04X", a, l);
+                table = world.map_args[8];
+                if (!table) expected_message = "VXHW_NT_MapMemory failed|VxInsHelp";
             }
             FUZZ_CHECK(fuzz::Le32(ep + 8) == table, "entry-point table address %08X, expected %08X",
                        fuzz::Le32(ep + 8), table);
@@ -174,7 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::CheckQueries();
 
     const uint32_t maps = world.map_calls;
-    DetachSequence();
+    DetachSequence(Unload::kDynamic);
+    FUZZ_CHECK(LiveBlockCount() == 0, "%zu blocks outlive the unload", LiveBlockCount());
+    fuzz::CheckEmpty();
+    fuzz::CheckQueries();
     FUZZ_CHECK(world.map_calls == maps, "map called at detach");
     FUZZ_CHECK(world.free_calls == (world.companion ? 1u : 0u), "FreeLibrary called %u times", world.free_calls);
     if (area_mapping) {

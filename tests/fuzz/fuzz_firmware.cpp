@@ -7,11 +7,12 @@
 //               fails; bit 2: also run the table dump (on tables of up to
 //               1 KiB: its printing is slow and its walk does not depend
 //               on the length)
-//   byte  9     record allocation that throws std::bad_alloc (0: none)
+//   byte  9     record allocation that fails (0: none)
 //   the rest    the answer it writes (RawSMBIOSData: version, Length, table)
 //
 // The service writes min(buffer size, result) bytes of the answer, 0-padded,
-// and never more than the buffer holds.
+// and never more than the buffer holds.  The detach is a dynamic unload's:
+// it must give back every block and buffer, the dump's copy included.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -96,9 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(world.messages.empty() && world.map_calls == 0, "the firmware source used the companion");
     fuzz::CheckQueries();
 
-    DetachSequence();
-    FUZZ_CHECK(world.free_calls == 0 && world.unmap_args.empty(), "detach released what was never bound");
-
     if (dump && table_length <= 1024) {
         // The dump fetches a fresh copy through the same service.
         world.firmware_sizes.clear();
@@ -107,6 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK((world.stdout_bytes > 0) == (table_length > 0), "dump printed %zu bytes for a table of %u",
                    world.stdout_bytes, table_length);
     }
+
+    DetachSequence(Unload::kDynamic);
+    FUZZ_CHECK(world.free_calls == 0 && world.unmap_args.empty(), "detach released what was never bound");
+    FUZZ_CHECK(world.heap_live == 0, "%u plain-heap blocks outlive the unload", world.heap_live);
+    FUZZ_CHECK(LiveBlockCount() == 0, "%zu blocks outlive the unload", LiveBlockCount());
+    fuzz::CheckQueries();
 
     fuzz::LeaveWorld();
     FUZZ_CHECK(LiveBlockCount() == 0, "%zu blocks outlive the reset", LiveBlockCount());

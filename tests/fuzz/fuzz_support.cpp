@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "decode/decode.h"
 #include "lifecycle/sequence.h"
@@ -331,10 +330,10 @@ uint32_t g_fail_at = 0;
 uint32_t g_allocations = 0;
 
 void *FailingAllocate(size_t size) {
-    if (++g_allocations == g_fail_at) throw std::bad_alloc();
-    return ::operator new(size);
+    if (++g_allocations == g_fail_at) return nullptr;
+    return std::malloc(size);
 }
-void FailingRelease(void *block) { ::operator delete(block); }
+void FailingRelease(void *block) { std::free(block); }
 const Allocator kFailing = {FailingAllocate, FailingRelease};
 
 }  // namespace
@@ -458,15 +457,10 @@ void FakeHeapFree(void *block) {
     std::free(block);
 }
 
-const uint8_t *FakePhysical(uint32_t address, uint32_t length) {
-    if (Wraps(address, length)) return nullptr;
-    return reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(Keep(address, length)));
-}
-
 void FakeWrite(const char *, uint32_t length) { g_world->stdout_bytes += length; }
 
-const PlatformOps kWorldOps = {FakeVersion,  FakeLoad,     FakeProc,      FakeFree,     FakeMessage,
-                               FakeFirmware, FakeHeapAlloc, FakeHeapFree, FakePhysical, FakeWrite};
+const PlatformOps kWorldOps = {FakeVersion,  FakeLoad,      FakeProc,     FakeFree, FakeMessage,
+                               FakeFirmware, FakeHeapAlloc, FakeHeapFree, FakeWrite};
 
 }  // namespace
 

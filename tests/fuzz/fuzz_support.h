@@ -45,7 +45,7 @@ struct Model {
 // Builds the model of the table [base, base + length).
 Model BuildModel(const uint8_t *base, uint32_t length);
 
-// How a walk was cut short by an allocation that threw: the decode of
+// How a walk was cut short by an allocation that failed: the decode of
 // decodable structure `attempted - 1` began and its allocation number
 // `fail_in_structure` (0 = the record, 1 = its array) failed.
 struct WalkOutcome {
@@ -55,7 +55,7 @@ struct WalkOutcome {
     bool Failed() const { return recorded < attempted || array_missing; }
 };
 // The outcome of the walk when allocation number fail_at (1-based, counted
-// from the walk's first allocation; 0 = none fails) throws.
+// from the walk's first allocation; 0 = none fails) fails.
 WalkOutcome PredictWalk(const Model &model, uint32_t fail_at);
 
 // Checks the record lists against the model: which records exist, their
@@ -71,8 +71,8 @@ void CheckEmpty();
 void CheckQueries();
 
 // ---- allocation -------------------------------------------------------------
-// Makes allocation number fail_at (1-based, from now on) throw
-// std::bad_alloc; 0 lets every allocation succeed.
+// Makes allocation number fail_at (1-based, from now on) fail (answer
+// null); 0 lets every allocation succeed.
 void InstallFailingAllocator(uint32_t fail_at);
 void RemoveFailingAllocator();
 
@@ -92,8 +92,9 @@ struct FakeWorld {
     // Map call number n (0-based) fails when bit n is set.
     uint32_t map_failures = 0;
 
-    // Physical memory: the BIOS area at 0xF0000 (up to 64 KiB) and a table
-    // region that lies over it wherever the two meet; 0 elsewhere.
+    // Physical memory as the map calls serve it: the BIOS area at 0xF0000
+    // (up to 64 KiB) and a table region that lies over it wherever the two
+    // meet; 0 elsewhere.
     const uint8_t *area = nullptr;
     uint32_t area_length = 0;
     const uint8_t *region = nullptr;

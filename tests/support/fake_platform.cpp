@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "decode/bytes.h"
 #include "decode/decode.h"
@@ -111,26 +110,14 @@ void FakeHeapFree(void *block) {
     std::free(block);
 }
 
-const uint8_t *FakePhysical(uint32_t address, uint32_t length) {
-    FakePlatform &f = *g_fake;
-    f.log.push_back("physical " + Hex(address) + " " + Hex(length));
-    if (static_cast<uint64_t>(address) + length > 0x100000000ull) {
-        f.physical_results.push_back(0);
-        return nullptr;
-    }
-    const uint32_t result = f.Keep(f.ReadMemory(address, length));
-    f.physical_results.push_back(result);
-    return PointerFrom<const uint8_t>(result);
-}
-
 void FakeWrite(const char *text, uint32_t length) { g_fake->out.append(text, length); }
 
 CountingAllocator *g_counter = nullptr;
 
 void *CountingAllocate(size_t size) {
     CountingAllocator &c = *g_counter;
-    if (c.fail_from != 0 && c.allocations + 1 >= c.fail_from) throw std::bad_alloc();
-    void *p = ::operator new(size);
+    if (c.fail_from != 0 && c.allocations + 1 >= c.fail_from) return nullptr;
+    void *p = std::malloc(size);
     ++c.allocations;
     c.blocks.push_back(p);
     return p;
@@ -139,14 +126,18 @@ void *CountingAllocate(size_t size) {
 void CountingRelease(void *block) {
     ++g_counter->releases;
     g_counter->released.push_back(block);
-    ::operator delete(block);
+    std::free(block);
 }
 
 const Allocator kCountingAllocator = {CountingAllocate, CountingRelease};
 
-const PlatformOps kFakeOps = {FakeVersion,  FakeLoad,      FakeProc,     FakeFree,
-                              FakeMessage,  FakeFirmware,  FakeHeapAlloc, FakeHeapFree,
-                              FakePhysical, FakeWrite};
+// Records while a fake is installed: plain malloc, not logged.
+void *QuietAllocate(size_t size) { return std::malloc(size); }
+void QuietRelease(void *block) { std::free(block); }
+const Allocator kQuietAllocator = {QuietAllocate, QuietRelease};
+
+const PlatformOps kFakeOps = {FakeVersion, FakeLoad,     FakeProc,      FakeFree,    FakeMessage,
+                              FakeFirmware, FakeHeapAlloc, FakeHeapFree, FakeWrite};
 
 }  // namespace
 
@@ -245,15 +236,17 @@ std::vector<std::string> FakePlatform::Messages() const {
 }
 
 FakePlatformGuard::FakePlatformGuard(FakePlatform &fake) {
+    ResetLibraryState();
     g_fake = &fake;
     SetPlatform(&kFakeOps);
-    ResetLibraryState();
+    SetAllocator(&kQuietAllocator);
 }
 
 FakePlatformGuard::~FakePlatformGuard() {
     ResetLibraryState();
     for (void *p : g_fake->heap_blocks) std::free(p);
     g_fake->heap_blocks.clear();
+    SetAllocator(nullptr);
     SetPlatform(nullptr);
     g_fake = nullptr;
 }
@@ -266,7 +259,7 @@ CountingAllocatorGuard::CountingAllocatorGuard(CountingAllocator &counter) {
 
 CountingAllocatorGuard::~CountingAllocatorGuard() {
     ResetLibraryState();
-    SetAllocator(nullptr);
+    SetAllocator(g_fake ? &kQuietAllocator : nullptr);
     g_counter = nullptr;
 }
 

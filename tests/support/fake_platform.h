@@ -2,7 +2,10 @@
 // logged in order, so a test can state exactly what the library did:
 //   "load VEXOHWIO.DLL", "proc VXHW_NT_MapMemory", "free", "version 156",
 //   "message Can't find DMI Entry Point|QUORVIX.DLL", "map F0000 FFFE",
-//   "unmap 1234", "firmware 256", "heap 256", "heapfree", "physical F0000 10000"
+//   "unmap 1234", "firmware 256", "heap 256", "heapfree"
+// Records come from a quiet allocator while the fake is installed, so the
+// heap entries of the log are the sources' own buffers; a test that wants
+// records from the fake's heap restores the default with SetAllocator(null).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +30,8 @@ struct FakePlatform {
     bool export_map = true;
     bool export_unmap = true;
 
-    // Physical memory, sparse: regions by start address.
+    // Physical memory, sparse: regions by start address (what the map
+    // calls serve).
     std::map<uint32_t, std::vector<uint8_t>> memory;
     // Map results to force, one per call, in order; an entry of 0 fails the
     // call, 1 serves it from memory as usual.  Empty: serve every call.
@@ -48,10 +52,9 @@ struct FakePlatform {
 
     std::vector<std::string> log;
     std::string out;   // what the dump printed
-    // What each map call and each physical read returned, in call order
-    // (0 included), so that a test can name the addresses it expects.
+    // What each map call returned, in call order (0 included), so that a
+    // test can name the addresses it expects.
     std::vector<uint32_t> map_results;
-    std::vector<uint32_t> physical_results;
 
     // Helpers.
     void PutMemory(uint32_t address, const std::vector<uint8_t> &bytes) { memory[address] = bytes; }
@@ -77,8 +80,8 @@ struct FakePlatform {
     size_t Count(const std::string &prefix) const;
     std::vector<std::string> Messages() const;
 
-    // Mappings handed out by the map and physical-read calls, each a block
-    // of exactly the requested length; they live as long as the fake.
+    // Mappings handed out by the map calls, each a block of exactly the
+    // requested length; they live as long as the fake.
     std::map<uint32_t, std::unique_ptr<uint8_t[]>> mappings;
     uint32_t Keep(const std::vector<uint8_t> &bytes);
     int heap_calls = 0;
@@ -106,12 +109,12 @@ bool QueryRecord(uint32_t code, uint8_t *buffer);
 std::vector<uint8_t> QueryEntryPoint();
 
 // An allocator behind quorvix::SetAllocator that counts what the library
-// obtains and gives back, and can make one allocation throw std::bad_alloc.
+// obtains and gives back, and can make allocations fail (answer null).
 struct CountingAllocator {
     size_t allocations = 0;   // calls that succeeded
     size_t releases = 0;
     // An exhausted heap: from the allocation with this number (from 1) on,
-    // every allocation throws; 0: none does.
+    // every allocation fails; 0: none does.
     size_t fail_from = 0;
     // Every block handed out and every block given back, in order.
     std::vector<void *> blocks;
@@ -121,8 +124,8 @@ struct CountingAllocator {
 
 // Installs the counting allocator; the destructor first frees everything
 // the library holds (while the allocator that provided it is still in
-// place) and then restores the default allocator.  Declare it after the
-// FakePlatformGuard, so that it is destroyed first.
+// place) and then restores the allocator it replaced.  Declare it after
+// the FakePlatformGuard, so that it is destroyed first.
 class CountingAllocatorGuard {
 public:
     explicit CountingAllocatorGuard(CountingAllocator &counter);

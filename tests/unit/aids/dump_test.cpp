@@ -59,6 +59,17 @@ TEST(Dump, PrintsEachStructureAsItsHexAndCharacters) {
          "[Type 200]:\n"
          "C8 0B 20 20 1F 20 7E 7F 80 FF 7A 00 00 " + Fillers(3) + "..  . ~...z..\n"
          "\n"},
+        {"types of one, two and three digits and type 0",
+         TableBuilder().Add(0, 0x0001, {}).Add(17, 0x0002, {}).Add(100, 0x0003, {}).Bytes(),
+         "[Type 0]:\n"
+         "00 04 01 00 00 00 " + Fillers(10) + "......\n"
+         "\n"
+         "[Type 17]:\n"
+         "11 04 02 00 00 00 " + Fillers(10) + "......\n"
+         "\n"
+         "[Type 100]:\n"
+         "64 04 03 00 00 00 " + Fillers(10) + "d.....\n"
+         "\n"},
         {"strings after a formatted area holding two NULs",
          TableBuilder().Add(2, 0x0200, {0, 0, 0, 0}, {"Board", "X"}).Add(127, 0xFEFF, {}).Bytes(),
          "[Type 2]:\n"

@@ -254,7 +254,7 @@ std::string RecordsThrough(const Case &c, bool nt) {
         }
     }
     std::string records = Records();
-    DetachSequence();
+    DetachSequence(Unload::kDynamic);
     return records;
 }
 
@@ -262,7 +262,7 @@ TEST(MalformedTables, EachCaseKeepsExactlyTheRecordsBeforeTheFault) {
     for (const Case &c : Cases()) {
         for (const bool nt : {true, false}) {
             if (!nt && c.via != Via::kBiosArea) continue;
-            SCOPED_TRACE(std::string(c.name) + (c.via == Via::kBiosArea ? (nt ? " (NT)" : " (9x)") : ""));
+            SCOPED_TRACE(std::string(c.name) + (c.via == Via::kBiosArea ? (nt ? " (NT)" : " (9x answer)") : ""));
             EXPECT_EQ(RecordsThrough(c, nt), c.records);
         }
     }

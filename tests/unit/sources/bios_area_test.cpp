@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decode/decode.h"
+#include "lifecycle/sequence.h"
 #include "quorvix.h"
 #include "sources/sources.h"
 #include "support/fake_platform.h"
@@ -185,7 +186,7 @@ TEST(BiosAreaScan, AnchorIsFoundOnlyOnSixteenByteBoundariesUpTo0xFFF0) {
     };
     for (const bool nt : {true, false}) {
         for (const AnchorRow &row : rows) {
-            SCOPED_TRACE((nt ? "NT, offset " : "not NT, offset ") + Hex(row.offset));
+            SCOPED_TRACE((nt ? "NT, offset " : "Windows 98 answer, offset ") + Hex(row.offset));
             FakePlatform fake;
             FakePlatformGuard guard(fake);
             if (!nt) fake.version = {4, 10, 2222, 1};
@@ -205,13 +206,12 @@ TEST(BiosAreaScan, AnchorIsFoundOnlyOnSixteenByteBoundariesUpTo0xFFF0) {
     }
 }
 
-TEST(BiosAreaScan, EntryPointAt0xFFF0ReadsOnlyWhatIsMappedOnNt) {
-    // On NT the mapping is 0xFFFE bytes: the revision byte at 0xFFFE lies
-    // outside it and is recorded as 0; the fake's mapping is exactly that
-    // long, so a read of it would be caught.  Read directly, all 64 KiB are
-    // there and all 15 bytes are copied.
+TEST(BiosAreaScan, EntryPointAt0xFFF0ReadsOnlyWhatIsMapped) {
+    // The mapping is 0xFFFE bytes: the revision byte at 0xFFFE lies outside
+    // it and is recorded as 0; the fake's mapping is exactly that long, so a
+    // read of it would be caught.  A Windows 9x answer reads no more.
     for (const bool nt : {true, false}) {
-        SCOPED_TRACE(nt ? "NT" : "not NT");
+        SCOPED_TRACE(nt ? "NT" : "Windows ME answer");
         FakePlatform fake;
         FakePlatformGuard guard(fake);
         if (!nt) fake.version = {4, 90, 3000, 1};
@@ -221,10 +221,8 @@ TEST(BiosAreaScan, EntryPointAt0xFFF0ReadsOnlyWhatIsMappedOnNt) {
         ASSERT_EQ(ep.size(), 15u);
         EXPECT_EQ(ep[5], 0x11);
         EXPECT_EQ(ep[12], 3);
-        EXPECT_EQ(ep[14], nt ? 0 : 0x27);
-        if (nt) {
-            EXPECT_EQ(fake.Count("map F0000 FFFE -> ok"), 1u);
-        }
+        EXPECT_EQ(ep[14], 0);
+        EXPECT_EQ(fake.Count("map F0000 FFFE -> ok"), 1u);
     }
 }
 
@@ -356,12 +354,12 @@ TEST(BiosAreaMapping, TableLengthZeroWalksNothingAndSucceeds) {
 }
 
 TEST(BiosAreaMapping, TableWrappingPast4GiBIsNeverRead) {
-    // On NT both map calls ask for the wrapping range and the companion
-    // refuses it; read directly, the walk is not made at all.
+    // Both map calls ask for the wrapping range and the companion refuses
+    // it, whatever the platform answer.
     const uint32_t address = 0xFFFFFF00;
     const uint16_t length = 0x200;
     for (const bool nt : {true, false}) {
-        SCOPED_TRACE(nt ? "NT" : "not NT");
+        SCOPED_TRACE(nt ? "NT" : "Windows 98 answer");
         FakePlatform fake;
         FakePlatformGuard guard(fake);
         if (!nt) fake.version = {4, 10, 2222, 1};
@@ -371,14 +369,9 @@ TEST(BiosAreaMapping, TableWrappingPast4GiBIsNeverRead) {
         ASSERT_EQ(ep.size(), 15u);
         EXPECT_EQ(GetU32(&ep[8]), 0u);
         EXPECT_EQ(RecordTotal(), 0u);
-        if (nt) {
-            EXPECT_EQ(fake.Count("map FFFF0000 10100 -> 0"), 1u);
-            EXPECT_EQ(fake.Count("map FFFFFF00 200 -> 0"), 1u);
-            EXPECT_EQ(fake.Messages(), std::vector<std::string>{kMapFailed});
-        } else {
-            EXPECT_EQ(fake.Count("physical "), 1u);   // the BIOS area only
-            EXPECT_TRUE(fake.Messages().empty());
-        }
+        EXPECT_EQ(fake.Count("map FFFF0000 10100 -> 0"), 1u);
+        EXPECT_EQ(fake.Count("map FFFFFF00 200 -> 0"), 1u);
+        EXPECT_EQ(fake.Messages(), std::vector<std::string>{kMapFailed});
     }
 }
 
@@ -438,44 +431,45 @@ TEST(BiosAreaWalk, StructureRunningPastTheTableLengthEndsTheWalk) {
     }
 }
 
-TEST(BiosAreaWalk, ReadsPhysicalMemoryDirectlyOffNt) {
-    FakePlatform fake;
-    FakePlatformGuard guard(fake);
-    fake.version = {4, 10, 2222, 1};   // Windows 98
-    const TableBuilder t = MixedTable();
-    fake.ServeBiosTable(kTableAddress, t.Bytes(), 0x80);
-    ASSERT_EQ(LoadBiosArea(), 1);
+TEST(BiosAreaWalk, EveryPlatformAnswerMapsThroughTheCompanion) {
+    // A platform other than NT can only be a compatibility layer on an NT
+    // kernel, where physical memory is not in the process: the whole attach
+    // maps the area and the table as on NT, and code 1 holds the mapped
+    // table address.
+    struct Row {
+        const char *what;
+        VersionInfo version;
+        bool accept_version_ex;
+    } rows[] = {
+        {"Windows 98", {4, 10, 2222, 1}, true},
+        {"Windows ME", {4, 90, 3000, 1}, true},
+        {"Win32s", {3, 10, 0, 0}, true},
+        {"Windows 95 through the short record", {4, 0, 950, 1}, false},
+        {"NT 5.1", {5, 1, 2600, kPlatformNt}, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        FakePlatform fake;
+        FakePlatformGuard guard(fake);
+        fake.version = row.version;
+        fake.accept_version_ex = row.accept_version_ex;
+        const TableBuilder t = MixedTable();
+        fake.ServeBiosTable(kTableAddress, t.Bytes(), 0x80);
+        ASSERT_TRUE(AttachSequence());
 
-    EXPECT_EQ(fake.Count("map "), 0u);
-    EXPECT_EQ(fake.Count("physical F0000 10000"), 1u);
-    EXPECT_EQ(fake.Count("physical E1234 " + Hex(t.Offset())), 1u);
-    ASSERT_EQ(fake.physical_results.size(), 2u);
-    // The record holds where the table is read: the physical address
-    // itself on Windows 9x, here what the fake's direct read answered.
-    EXPECT_EQ(TableAddressField(), fake.physical_results[1]);
-    EXPECT_EQ(g_bios.counts[4], 3u);
-    EXPECT_EQ(ListLength(0), 1u);
+        EXPECT_EQ(fake.Count("map F0000 FFFE -> ok"), 1u);
+        EXPECT_EQ(fake.Count("map E0000 " + Hex(t.Offset() + 0x1234) + " -> ok"), 1u);
+        ASSERT_EQ(fake.map_results.size(), 2u);
+        EXPECT_EQ(TableAddressField(), fake.map_results[1] + 0x1234);
+        EXPECT_EQ(g_bios.counts[4], 3u);
+        EXPECT_EQ(ListLength(0), 1u);
+        EXPECT_STREQ(PointerFrom<const char>(GetU32(ListHead(1) + 4)), "Maker");
 
-    ReleaseBiosArea();
-    EXPECT_EQ(fake.Count("unmap "), 0u);
-    EXPECT_EQ(fake.Count("free"), 1u);
-}
-
-TEST(BiosAreaWalk, UnknownPlatformIsTreatedAsNt) {
-    // GetVersionExA refuses the 148-byte record: the area is mapped, never
-    // read at a raw physical address, even though the platform would say
-    // Windows 98 if asked with the other record.
-    FakePlatform fake;
-    FakePlatformGuard guard(fake);
-    fake.version = {4, 10, 2222, 1};
-    fake.accept_version = false;
-    const TableBuilder t = MixedTable();
-    fake.ServeBiosTable(kTableAddress, t.Bytes());
-    ASSERT_EQ(LoadBiosArea(), 1);
-    EXPECT_EQ(fake.Count("physical "), 0u);
-    EXPECT_EQ(fake.Count("map F0000 FFFE -> ok"), 1u);
-    EXPECT_EQ(fake.Count("map E0000 "), 1u);
-    EXPECT_EQ(g_bios.counts[4], 3u);
+        ReleaseBiosArea();
+        EXPECT_EQ(fake.Count("unmap " + Hex(fake.map_results[0])), 1u);
+        EXPECT_EQ(fake.Count("unmap "), 1u);
+        EXPECT_EQ(fake.Count("free"), 1u);
+    }
 }
 
 // ---- the release --------------------------------------------------------
@@ -498,7 +492,7 @@ TEST(BiosAreaRelease, UnmapsOnlyTheBiosAreaThenFreesTheCompanionOnce) {
     EXPECT_STREQ(PointerFrom<const char>(GetU32(ListHead(1) + 4)), "Maker");
 }
 
-TEST(BiosAreaRelease, NoMappingOnNtMeansFreeLibraryOnly) {
+TEST(BiosAreaRelease, NoMappingMeansFreeLibraryOnly) {
     FakePlatform fake;
     FakePlatformGuard guard(fake);
     fake.map_script = {0};

@@ -1,11 +1,13 @@
 // The load and unload sequence against a fake platform: the version
 // classification, the choice of source, the failed attach and the detach
-// that follows it, and a heap that runs out during the attach.
+// that follows it, a heap that runs out during the attach, and what the
+// detach gives back at FreeLibrary and at process exit.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "aids/aids.h"
 #include "decode/decode.h"
 #include "lifecycle/sequence.h"
 #include "quorvix.h"
@@ -23,6 +25,7 @@ using test::FakePlatformGuard;
 using test::Hex;
 using test::ListLength;
 using test::QueryRecord;
+using test::RecordTotal;
 using test::TableBuilder;
 
 constexpr uint32_t kTableAddress = 0x000E8010;
@@ -110,7 +113,7 @@ TEST(Classification, OnlyNt62TakesTheFirmwareTable) {
 
 // ---- attach and detach --------------------------------------------------
 
-TEST(Sequence, Nt62NeedsNoCompanionAndTheDetachReleasesNothing) {
+TEST(Sequence, Nt62NeedsNoCompanionAndTheDetachAtExitReleasesNothing) {
     FakePlatform fake;
     FakePlatformGuard guard(fake);
     fake.version = {6, 2, 9200, 2};
@@ -118,7 +121,7 @@ TEST(Sequence, Nt62NeedsNoCompanionAndTheDetachReleasesNothing) {
     fake.SetFirmwareAnswer(SampleTable().Bytes());
     EXPECT_TRUE(AttachSequence());
     const size_t before = fake.log.size();
-    EXPECT_TRUE(DetachSequence());
+    EXPECT_TRUE(DetachSequence(Unload::kProcessExit));
     EXPECT_EQ(fake.log.size(), before);
     EXPECT_TRUE(fake.Messages().empty());
     uint8_t system[24];
@@ -137,20 +140,18 @@ TEST(Sequence, BiosAreaLoadThenDetachReleasesTheAreaAndTheCompanion) {
         "load VEXOHWIO.DLL",
         "proc VXHW_NT_MapMemory",
         "proc VXHW_NT_UnMapMemory",
-        "version 148",
         "map F0000 FFFE -> ok",
-        "version 148",
         "map E0000 " + Hex(t.Offset() + 0x8010) + " -> ok",
     };
     EXPECT_EQ(fake.log, attach);
     ASSERT_EQ(fake.map_results.size(), 2u);
 
-    EXPECT_TRUE(DetachSequence());
+    EXPECT_TRUE(DetachSequence(Unload::kProcessExit));
     std::vector<std::string> all = attach;
     all.push_back("unmap " + Hex(fake.map_results[0]));
     all.push_back("free");
     EXPECT_EQ(fake.log, all);
-    // Records and the entry point stay after the detach.
+    // At process exit records and the entry point stay after the detach.
     uint8_t ep[kEntryPointRecordSize];
     EXPECT_TRUE(QueryRecord(1, ep));
     EXPECT_EQ(GetU32(ep + 8), fake.map_results[1] + 0x8010);
@@ -175,9 +176,8 @@ TEST(Sequence, FailedAttachAndTheDetachThatFollows) {
         row.setup(fake);
         EXPECT_FALSE(AttachSequence());
         EXPECT_EQ(fake.Messages(), std::vector<std::string>{row.message});
-        EXPECT_EQ(fake.Count("map "), 0u);
-        EXPECT_EQ(fake.Count("version 148"), 0u);   // LoadFromBiosArea never ran
-        EXPECT_TRUE(DetachSequence());
+        EXPECT_EQ(fake.Count("map "), 0u);   // LoadFromBiosArea never ran
+        EXPECT_TRUE(DetachSequence(Unload::kProcessExit));
         EXPECT_EQ(fake.Count("free"), row.frees);
         EXPECT_EQ(fake.Count("unmap "), 0u);
         EXPECT_EQ(fake.Messages().size(), 1u);
@@ -195,14 +195,14 @@ TEST(Sequence, NoAnchorStillLoadsWithEveryQueryAnsweringZero) {
         uint8_t buf[64];
         EXPECT_FALSE(QueryRecord(code, buf)) << "code " << code;
     }
-    EXPECT_TRUE(DetachSequence());
+    EXPECT_TRUE(DetachSequence(Unload::kProcessExit));
     EXPECT_EQ(fake.Count("unmap "), 1u);
     EXPECT_EQ(fake.Count("free"), 1u);
 }
 
 // ---- an exhausted heap --------------------------------------------------
 
-TEST(Sequence, ExhaustedHeapFailsTheAttachAndKeepsWhatWasMade) {
+TEST(Sequence, ExhaustedHeapFailsTheAttachAndItsDetachFreesWhatWasMade) {
     // Allocations of the BIOS-area load in order: the entry-point record,
     // the two system records, the controller record, its handle array.
     // The firmware-table load makes the same but the entry-point record.
@@ -241,10 +241,92 @@ TEST(Sequence, ExhaustedHeapFailsTheAttachAndKeepsWhatWasMade) {
             EXPECT_STREQ(PointerFrom<const char>(GetU32(system + 4)), "Maker");
         }
         // The loader's detach after the failed attach gives back the
-        // BIOS-area mapping and the companion as usual.
-        EXPECT_TRUE(DetachSequence());
+        // BIOS-area mapping and the companion as usual, and every block and
+        // buffer too, even when it says the process is exiting.
+        EXPECT_TRUE(DetachSequence(Unload::kProcessExit));
         EXPECT_EQ(fake.Count("free"), row.nt62 ? 0u : 1u);
         EXPECT_EQ(fake.Count("unmap "), row.nt62 ? 0u : 1u);
+        EXPECT_EQ(counter.live(), 0u);
+        EXPECT_EQ(LiveBlockCount(), 0u);
+        EXPECT_TRUE(fake.heap_blocks.empty());
+        EXPECT_EQ(RecordTotal(), 0u);
+    }
+}
+
+// ---- what the detach gives back -----------------------------------------
+
+// Every answer of codes 1 to 17, byte for byte as delivered (empty where
+// nothing is), with string references replaced by their text so that two
+// loads at different addresses compare equal.
+std::vector<std::string> AllAnswers() {
+    std::vector<std::string> answers;
+    for (uint32_t code = 1; code <= 17; ++code) {
+        uint8_t buf[64] = {};
+        if (!QueryRecord(code, buf)) {
+            answers.emplace_back();
+            continue;
+        }
+        std::string text(reinterpret_cast<const char *>(buf), code == 1 ? 8 : 4);
+        if (code == 3) text += PointerFrom<const char>(GetU32(buf + 4));
+        answers.push_back(text);
+    }
+    return answers;
+}
+
+// Records come from the platform's heap (the default allocator), so the
+// fake's list of live heap blocks is everything the load holds.
+void ServeFromTheHeap(FakePlatform &fake, bool nt62) {
+    SetAllocator(nullptr);
+    if (nt62) fake.version = {6, 2, 9200, 2};
+    ServeBothSources(fake, SampleTable());
+}
+
+TEST(Sequence, DynamicUnloadFreesEverythingAndAReloadBuildsTheSameAgain) {
+    for (const bool nt62 : {true, false}) {
+        SCOPED_TRACE(nt62 ? "firmware table" : "BIOS area");
+        FakePlatform fake;
+        FakePlatformGuard guard(fake);
+        ServeFromTheHeap(fake, nt62);
+
+        ASSERT_TRUE(AttachSequence());
+        const std::vector<std::string> first = AllAnswers();
+        EXPECT_EQ(ListLength(1), 2u);
+        // The dump's own copy of the table goes at the unload too.
+        DumpStructureTable();
+        // Four records and arrays, then the entry point or the table buffer,
+        // and the dump's copy.
+        EXPECT_EQ(LiveBlockCount(), nt62 ? 4u : 5u);
+        EXPECT_EQ(fake.heap_blocks.size(), 6u);
+        EXPECT_TRUE(DetachSequence(Unload::kDynamic));
+        EXPECT_TRUE(fake.heap_blocks.empty());
+        EXPECT_EQ(LiveBlockCount(), 0u);
+        EXPECT_EQ(RecordTotal(), 0u);
+        EXPECT_EQ(AllAnswers(), std::vector<std::string>(17));
+        // The table mapping is never handed to the unmap call.
+        EXPECT_EQ(fake.Count("unmap "), nt62 ? 0u : 1u);
+
+        // The next load of the same library starts from nothing.
+        ASSERT_TRUE(AttachSequence());
+        EXPECT_EQ(AllAnswers(), first);
+        EXPECT_EQ(ListLength(1), 2u);
+        EXPECT_TRUE(DetachSequence(Unload::kDynamic));
+        EXPECT_TRUE(fake.heap_blocks.empty());
+    }
+}
+
+TEST(Sequence, DetachAtProcessExitFreesNothing) {
+    for (const bool nt62 : {true, false}) {
+        SCOPED_TRACE(nt62 ? "firmware table" : "BIOS area");
+        FakePlatform fake;
+        FakePlatformGuard guard(fake);
+        ServeFromTheHeap(fake, nt62);
+        ASSERT_TRUE(AttachSequence());
+        const std::vector<std::string> answers = AllAnswers();
+        const size_t blocks = fake.heap_blocks.size();
+        EXPECT_TRUE(DetachSequence(Unload::kProcessExit));
+        EXPECT_EQ(fake.Count("heapfree"), 0u);
+        EXPECT_EQ(fake.heap_blocks.size(), blocks);
+        EXPECT_EQ(AllAnswers(), answers);
     }
 }
 
