@@ -30,8 +30,6 @@ void Free(void *, void *p) {
 void Check(bool ok) {
     if (!ok) std::abort();
 }
-uint32_t U16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t *p) { return U16(p) | (U16(p + 2) << 16); }
 
 void ServeAndCheck(const Heap &heap, const CapturedTable &t) {
     Companion c;
@@ -42,8 +40,8 @@ void ServeAndCheck(const Heap &heap, const CapturedTable &t) {
     const auto *e = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(ep));
     uint8_t sum = 0;
     for (uint32_t i = 0; i < kDmiEntryPointSize; ++i) sum = static_cast<uint8_t>(sum + e[i]);
-    Check(sum == 0 && U32(e + 8) == kServedTableBase);
-    const uint32_t length = U16(e + 6);
+    Check(sum == 0 && quorvix::GetU32(e + 8) == kServedTableBase);
+    const uint32_t length = quorvix::GetU16(e + 6);
     Check(length <= t.held && length <= t.announced);
     const uint32_t table = MapRange(&c, kServedTableBase, length);
     Check(table != 0);

@@ -22,8 +22,6 @@ using quorvix::test::ReadFile;
 using quorvix::test::ReadFixture;
 using quorvix::test::TableBuilder;
 
-uint32_t U16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t *p) { return U16(p) | (U16(p + 2) << 16); }
 
 std::vector<uint8_t> Bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
@@ -164,8 +162,8 @@ View Serve(Held *h, const std::vector<uint8_t> &file, CapturedTable *captured) {
     const uint8_t *ep = Find(h->m, kBiosAreaBase, kDmiEntryPointSize);
     if (!ep) return v;
     v.ep.assign(ep, ep + kDmiEntryPointSize);
-    const uint8_t *t = Find(h->m, U32(ep + 8), U16(ep + 6));
-    if (t) v.table.assign(t, t + U16(ep + 6));
+    const uint8_t *t = Find(h->m, quorvix::GetU32(ep + 8), quorvix::GetU16(ep + 6));
+    if (t) v.table.assign(t, t + quorvix::GetU16(ep + 6));
     return v;
 }
 
@@ -197,10 +195,10 @@ TEST_P(EveryFormat, ViewHoldsTheCapturedTableBehindASynthesizedEntryPoint) {
     ASSERT_EQ(v.ep.size(), kDmiEntryPointSize);
     EXPECT_EQ(std::memcmp(v.ep.data(), "_DMI_", 5), 0);
     EXPECT_EQ(Sum(v.ep), 0);
-    EXPECT_EQ(U32(&v.ep[8]), kServedTableBase);
+    EXPECT_EQ(quorvix::GetU32(&v.ep[8]), kServedTableBase);
     EXPECT_EQ(v.ep[14], c.bcd);
     EXPECT_EQ(v.table, want.bytes);
-    EXPECT_EQ(U16(&v.ep[12]), quorvix::test::ListStructures(want.bytes).size());
+    EXPECT_EQ(quorvix::GetU16(&v.ep[12]), quorvix::test::ListStructures(want.bytes).size());
     EXPECT_EQ(captured.held, captured.announced) << "none of these is short";
 }
 
@@ -225,11 +223,11 @@ TEST(ShortDump, ServesWhatTheFileHolds) {
         const View v = Serve(&h, file, &captured);
         const uint32_t held = cut > 0x20 ? cut - 0x20 : 0;
         EXPECT_EQ(captured.held, held);
-        EXPECT_EQ(captured.announced, U16(&whole[0x16]));
+        EXPECT_EQ(captured.announced, quorvix::GetU16(&whole[0x16]));
         ASSERT_EQ(v.ep.size(), kDmiEntryPointSize);
-        EXPECT_EQ(U16(&v.ep[6]), held);
+        EXPECT_EQ(quorvix::GetU16(&v.ep[6]), held);
         EXPECT_EQ(v.table, std::vector<uint8_t>(whole.data() + 0x20, whole.data() + 0x20 + held));
-        EXPECT_EQ(U16(&v.ep[12]), quorvix::test::ListStructures(v.table).size());
+        EXPECT_EQ(quorvix::GetU16(&v.ep[12]), quorvix::test::ListStructures(v.table).size());
         EXPECT_EQ(Sum(v.ep), 0);
     }
     // "_SM_" alone: its length field is cut away too; an empty table is served.
@@ -239,7 +237,7 @@ TEST(ShortDump, ServesWhatTheFileHolds) {
     EXPECT_EQ(captured.held, 0u);
     EXPECT_EQ(captured.announced, 0u);
     ASSERT_EQ(v.ep.size(), kDmiEntryPointSize);
-    EXPECT_EQ(U16(&v.ep[6]), 0u);
+    EXPECT_EQ(quorvix::GetU16(&v.ep[6]), 0u);
     EXPECT_NE(Find(h.m, kServedTableBase, 0), nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/bytes.h"
 #include "mappings.h"
 #include "physical_section.h"
 #include "served_memory.h"
@@ -66,8 +67,6 @@ struct FakeSection {
 
 const uint8_t *At(uint32_t address) { return reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(address)); }
 
-uint32_t U16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t *p) { return U16(p) | (U16(p + 2) << 16); }
 
 // The companion over a fake section of an image, released (and checked)
 // before the heap checks for leaks.
@@ -92,7 +91,7 @@ std::vector<uint8_t> TableAsTheLibraryReadsIt(Companion *c) {
     for (uint32_t off = 0; off < 0xFFFF - 15; off += 16) {
         const uint8_t *ep = At(area) + off;
         if (std::memcmp(ep, "_DMI_", 5) != 0) continue;
-        const uint32_t length = U16(ep + 6), address = U32(ep + 8);
+        const uint32_t length = quorvix::GetU16(ep + 6), address = quorvix::GetU32(ep + 8);
         const uint32_t r = address & 0xFFFF;
         const uint32_t table = MapRange(c, address - r, length + r);
         if (!table) return {};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/bytes.h"
 #include "captures.h"
 #include "mappings.h"
 #include "served_memory.h"
@@ -21,8 +22,6 @@ namespace {
 using quorvix::test::TableBuilder;
 using test::TestHeap;
 
-uint32_t U16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t *p) { return U16(p) | (U16(p + 2) << 16); }
 
 uint8_t Sum(const uint8_t *p, size_t n) {
     uint8_t s = 0;
@@ -165,8 +164,8 @@ Served Read(const ServedMemory &m) {
     const uint8_t *ep = Find(m, kBiosAreaBase, 15);
     if (!ep) throw std::runtime_error("no entry point served");
     s.ep.assign(ep, ep + 15);
-    const uint32_t length = U16(ep + 6);
-    const uint8_t *t = Find(m, U32(ep + 8), length);
+    const uint32_t length = quorvix::GetU16(ep + 6);
+    const uint8_t *t = Find(m, quorvix::GetU32(ep + 8), length);
     if (!t) throw std::runtime_error("the table is not served where the entry point says");
     s.table.assign(t, t + length);
     return s;
@@ -191,9 +190,9 @@ TEST(Synthesis, EntryPointDescribesTheServiceTable) {
 
     EXPECT_EQ(std::string(s.ep.begin(), s.ep.begin() + 5), "_DMI_");
     EXPECT_EQ(Sum(s.ep.data(), 15), 0) << "checksum";
-    EXPECT_EQ(U16(&s.ep[6]), t.Offset());
-    EXPECT_EQ(U32(&s.ep[8]), kServedTableBase);
-    EXPECT_EQ(U16(&s.ep[12]), 3u) << "structure count";
+    EXPECT_EQ(quorvix::GetU16(&s.ep[6]), t.Offset());
+    EXPECT_EQ(quorvix::GetU32(&s.ep[8]), kServedTableBase);
+    EXPECT_EQ(quorvix::GetU16(&s.ep[12]), 3u) << "structure count";
     EXPECT_EQ(s.ep[14], 0x28) << "BCD revision from the header's 2.8";
     EXPECT_EQ(s.table, t.Bytes());
     // Nothing else in the BIOS area looks like an entry point, and the rest
@@ -223,12 +222,12 @@ TEST_P(SynthesisLength, TakesTheSmallerOfLengthAndWhatWasWritten) {
     Held h;
     ServeAnswer(&h, answer, static_cast<uint32_t>(answer.size()));
     const Served s = Read(h.m);
-    EXPECT_EQ(U16(&s.ep[6]), c.served);
+    EXPECT_EQ(quorvix::GetU16(&s.ep[6]), c.served);
     EXPECT_EQ(s.ep[14], 0x32);
     EXPECT_EQ(Sum(s.ep.data(), 15), 0);
     EXPECT_EQ(s.table, Slice(table, 0, c.served));
     // The library asks for 0 bytes at the table address of an empty table.
-    EXPECT_NE(Find(h.m, U32(&s.ep[8]), 0), nullptr);
+    EXPECT_NE(Find(h.m, quorvix::GetU32(&s.ep[8]), 0), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,8 +262,8 @@ TEST(Synthesis, TableOver64KiBEndsAtTheLastWholeStructureThatFits) {
     ServeAnswer(&h, answer, static_cast<uint32_t>(answer.size()));
     const Served s = Read(h.m);
     const uint32_t fit = 65535 / each;   // 327 whole structures, 65,400 bytes
-    EXPECT_EQ(U16(&s.ep[6]), fit * each);
-    EXPECT_EQ(U16(&s.ep[12]), fit);
+    EXPECT_EQ(quorvix::GetU16(&s.ep[6]), fit * each);
+    EXPECT_EQ(quorvix::GetU16(&s.ep[12]), fit);
     EXPECT_EQ(Sum(s.ep.data(), 15), 0);
     EXPECT_EQ(s.table, Slice(table, 0, fit * each));
 }

@@ -33,7 +33,8 @@ const Keyword kKeywords[] = {
     {"processor-frequency", 4, 0x16, V::kFrequency},
 };
 
-const char kOutOfSpec[] = "<OUT OF SPEC>";
+// What dmidecode prints for a code the SMBIOS standard gives no name.
+const char kDmidecodeUnnamed[] = "<OUT OF SPEC>";
 
 // dmidecode shows a string with every control byte, DEL and byte above
 // 0x7F as '.'.
@@ -101,7 +102,7 @@ std::string ProcessorFamilyText(uint8_t family, uint8_t length, const std::strin
     }
     if (family == 0xFE && length >= 0x2A) return "(Processor Family 2, not in the record)";
     const char *name = ProcessorFamilyName(family);
-    return name ? name : kOutOfSpec;
+    return name ? name : kDmidecodeUnnamed;
 }
 
 void WriteKeyword(const Inventory &inv, const Keyword &keyword, std::ostream &out) {
@@ -117,7 +118,7 @@ void WriteKeyword(const Inventory &inv, const Keyword &keyword, std::ostream &ou
         case V::kString: out << StringText(record.referents[i]); break;
         case V::kChassisType: {
             const char *name = ChassisTypeName(static_cast<uint8_t>(record.Integer(field)));
-            out << (name ? name : kOutOfSpec);
+            out << (name ? name : kDmidecodeUnnamed);
             break;
         }
         case V::kProcessorFamily:
