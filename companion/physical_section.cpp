@@ -19,7 +19,7 @@ bool TableRangeIn(const uint8_t *area, PhysicalRange *out) {
         const uint32_t length = quorvix::GetU16(area + off + 6);
         const uint32_t address = quorvix::GetU32(area + off + 8);
         if (static_cast<uint64_t>(address) + length > 0x100000000ull) return false;
-        *out = PhysicalRange{address & ~(kSectionAlignment - 1), address + length};
+        *out = PhysicalRange{address & ~(kSectionAlignment - 1), static_cast<uint64_t>(address) + length};
         return true;
     }
     return false;

@@ -29,7 +29,7 @@ struct SectionCalls {
 
 struct PhysicalRange {
     uint32_t begin;   // [begin, end)
-    uint32_t end;
+    uint64_t end;     // a table may end at 4 GiB exactly
 };
 
 struct PhysicalSection {

@@ -84,8 +84,15 @@ void Section(const uint8_t *data, uint32_t size, const Heap &heap) {
     for (uint32_t i = 0; i < c.section.range_count; ++i) {
         const PhysicalRange r = c.section.ranges[i];
         Check(r.begin % kSectionAlignment == 0 && r.begin <= r.end);
-        MapRange(&c, r.begin, r.end - r.begin);
-        Check(MapRange(&c, r.end, 1) == 0 || (i == 0 && c.section.range_count > 1));
+        MapRange(&c, r.begin, static_cast<uint32_t>(r.end - r.begin));
+        // The byte past a range is served only where the other range holds
+        // it (a table inside the BIOS area, or right after it).
+        bool other = false;
+        for (uint32_t j = 0; j < c.section.range_count; ++j) {
+            const PhysicalRange o = c.section.ranges[j];
+            other = other || (j != i && o.begin <= r.end && r.end + 1 <= o.end);
+        }
+        if (r.end < 0x100000000ull) Check(MapRange(&c, static_cast<uint32_t>(r.end), 1) == 0 || other);
     }
     ReleaseCompanion(&c);
     Check(m.views == 0);

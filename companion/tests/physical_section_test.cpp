@@ -171,6 +171,29 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"wraps_past_4_GiB", 0xFFFFFFF0, 0x20, false}),
     [](const ::testing::TestParamInfo<RangeCase> &i) { return std::string(i.param.name); });
 
+// A table that ends at 4 GiB exactly does not wrap: its range is served
+// up to the last byte of the address space (one past it is the wrap case
+// above).
+TEST(PhysicalMemorySection, ATableEndingAtFourGiBKeepsItsRange) {
+    test::TestHeap th;
+    FakeSection fake;
+    fake.memory.assign(0x100000, 0);
+    MakeDmiEntryPoint(&fake.memory[kBiosAreaBase], 0x100, 0xFFFFFF00, 1, 0x24);
+    Companion c{};
+    InitCompanion(th.heap(), &c);
+    ASSERT_TRUE(OpenPhysicalSection(fake.Calls(), &c.section));
+    ASSERT_EQ(c.section.range_count, 2u);
+    EXPECT_EQ(c.section.ranges[1].begin, 0xFFFF0000u);
+    EXPECT_EQ(c.section.ranges[1].end, 0x100000000ull);
+    fake.requests.clear();
+    // The fake holds no memory up there, so the view itself is refused; what
+    // matters is that the request was let through to the section.
+    MapRange(&c, 0xFFFF0000, 0xFF00 + 0x100);
+    ASSERT_EQ(fake.requests.size(), 1u);
+    EXPECT_EQ(fake.requests[0], std::make_pair(0xFFFF0000u, 0x10000u));
+    ReleaseCompanion(&c);
+}
+
 TEST(PhysicalMemorySection, RefusedOpenGivesZeroForEveryMap) {
     OverImage o("seabios-pc-full.mem");
     o.fake.refuse_open = true;
