@@ -209,6 +209,11 @@ def check_hosts(args):
         run([args.wine_run, args.prefix, "reg", "add",
              "HKCU\\Software\\Wine\\AppDefaults\\" + os.path.basename(exe), "/v", "Version", "/d", "win7", "/f"])
 
+    # The tool as the package holds it tells the package's version.
+    tool = os.path.join(root, "bin", "quorvix-inventory.exe")
+    said = run([args.wine_run, args.prefix, tool, "--version"]).strip()
+    check(said == f"quorvix-inventory {args.version}", f"{tool} --version: {said!r}, not {args.version}")
+
     # The system companion serves Wine's firmware table: BIOS, system,
     # baseboard and chassis.  It ignores VEXOHWIO_IMAGE.  Both hosts see
     # the same records.
