@@ -1,10 +1,10 @@
 # QUORVIX.dll: PE32, one export (VEXOIoControl at ordinal 1, from the .def
 # file), an import library for hosts, and a version resource.
-configure_file(src/lifecycle/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
 add_library(QUORVIX SHARED
     src/lifecycle/dllmain.cpp
-    src/lifecycle/quorvix.def
-    ${CMAKE_BINARY_DIR}/version.rc)
+    src/lifecycle/quorvix.def)
+include(${PROJECT_SOURCE_DIR}/cmake/version-resource.cmake)
+quorvix_version_resource(QUORVIX QUORVIX.dll "SMBIOS inventory records for 32-bit Windows hosts")
 set_target_properties(QUORVIX PROPERTIES
     PREFIX ""
     OUTPUT_NAME QUORVIX
