@@ -8,11 +8,6 @@
 namespace vexohwio {
 namespace {
 
-void Put16(uint8_t *p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 // A zeroed block of size bytes as a region at base; false when there is none.
 bool AddRegion(const Heap &heap, uint32_t base, uint32_t size, ServedMemory *out) {
     auto *bytes = static_cast<uint8_t *>(heap.Allocate(size));
@@ -60,9 +55,9 @@ void MakeDmiEntryPoint(uint8_t out[kDmiEntryPointSize], uint16_t table_length, u
                        uint16_t structures, uint8_t bcd_revision) {
     std::memset(out, 0, kDmiEntryPointSize);
     std::memcpy(out, "_DMI_", 5);
-    Put16(out + 6, table_length);
+    quorvix::PutU16(out, 6, table_length);
     quorvix::PutU32(out, 8, table_address);
-    Put16(out + 12, structures);
+    quorvix::PutU16(out, 12, structures);
     out[14] = bcd_revision;
     uint8_t sum = 0;
     for (uint32_t i = 0; i < kDmiEntryPointSize; ++i) sum = static_cast<uint8_t>(sum + out[i]);

@@ -41,6 +41,11 @@ inline T *PointerFrom(uint32_t address) {
     return reinterpret_cast<T *>(static_cast<uintptr_t>(address));
 }
 
+inline void PutU16(uint8_t *rec, uint32_t off, uint32_t v) {
+    rec[off] = static_cast<uint8_t>(v);
+    rec[off + 1] = static_cast<uint8_t>(v >> 8);
+}
+
 inline void PutU32(uint8_t *rec, uint32_t off, uint32_t v) {
     rec[off] = static_cast<uint8_t>(v);
     rec[off + 1] = static_cast<uint8_t>(v >> 8);

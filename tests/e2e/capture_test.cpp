@@ -64,7 +64,7 @@ Made CutVmware(const fs::path &folder, size_t size) {
     WriteFile(m.image, Head(whole, size));
     m.table = Slice(whole, 0x20, size - 0x20);
     m.bcd = 0x27;
-    m.short_line = "load short " + Hex8(static_cast<uint32_t>(size - 0x20)) + " of " + Hex8(U16(&whole[0x16]));
+    m.short_line = "load short " + Hex8(static_cast<uint32_t>(size - 0x20)) + " of " + Hex8(quorvix::GetU16(&whole[0x16]));
     return m;
 }
 
@@ -74,7 +74,7 @@ const CaptureCase kCaptures[] = {
          Made m;
          m.image = fs::path(test::FixturePath("public/u-root/Lenovo-ThinkPad-T480.bin")).make_preferred();
          const std::vector<uint8_t> f = Fixture("public/u-root/Lenovo-ThinkPad-T480.bin");
-         m.table = Slice(f, 0x20, U32(&f[0x0C]));
+         m.table = Slice(f, 0x20, quorvix::GetU32(&f[0x0C]));
          m.bcd = 0x30;
          return m;
      }},
@@ -85,7 +85,7 @@ const CaptureCase kCaptures[] = {
          Made m;
          m.image = fs::path(test::FixturePath("public/smbios-lib/jeffgerlap_3_2_0.dat")).make_preferred();
          const std::vector<uint8_t> f = Fixture("public/smbios-lib/jeffgerlap_3_2_0.dat");
-         m.table = Slice(f, 8, U32(&f[4]));
+         m.table = Slice(f, 8, quorvix::GetU32(&f[4]));
          m.bcd = 0x32;
          return m;
      }},
@@ -104,7 +104,7 @@ const CaptureCase kCaptures[] = {
          m.image = d / "tables";
          fs::create_directories(m.image);
          WriteFile(m.image / "smbios_entry_point", Head(f, 0x18));
-         m.table = Slice(f, 0x20, U32(&f[0x0C]));
+         m.table = Slice(f, 0x20, quorvix::GetU32(&f[0x0C]));
          WriteFile(m.image / "DMI", m.table);
          m.bcd = 0x30;
          return m;

@@ -150,8 +150,6 @@ std::string CoreRecords(const std::vector<uint8_t> &table) {
     return text;
 }
 
-uint32_t U16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t *p) { return U16(p) | (U16(p + 2) << 16); }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t n) {
     if (from > v.size() || n > v.size() - from) throw std::runtime_error("slice outside the file");
@@ -177,7 +175,7 @@ Captured Capture(const std::vector<uint8_t> &file) {
     const bool sm3 = file.size() >= 0x20 && std::memcmp(file.data(), "_SM3_", 5) == 0;
     if (sm || sm3) {
         c.anchor = true;
-        const uint32_t length = sm ? U16(&file[0x16]) : U32(&file[0x0C]);
+        const uint32_t length = sm ? quorvix::GetU16(&file[0x16]) : quorvix::GetU32(&file[0x0C]);
         c.table = Slice(file, 0x20, std::min<size_t>(length, file.size() - 0x20));
         const uint8_t major = file[sm ? 6 : 7], minor = file[sm ? 7 : 8];
         c.entry = SynthesizedEntryPoint(c.table, static_cast<uint8_t>((major << 4) | (minor & 0x0F)));
@@ -188,7 +186,7 @@ Captured Capture(const std::vector<uint8_t> &file) {
         if (std::memcmp(&file[0xF0000 + off], "_DMI_", 5) != 0) continue;
         c.anchor = true;
         c.entry = Slice(file, 0xF0000 + off, 15);
-        c.table = Slice(file, U32(&c.entry[8]), U16(&c.entry[6]));
+        c.table = Slice(file, quorvix::GetU32(&c.entry[8]), quorvix::GetU16(&c.entry[6]));
         break;
     }
     return c;
@@ -205,7 +203,7 @@ ServiceTable FromService() {
     s.answer.resize(size);
     const UINT written = fn(0x52534D42, 0, s.answer.data(), size);
     if (written < 8 || written > size) throw std::runtime_error("the firmware-table service answered nothing");
-    s.table = Slice(s.answer, 8, std::min<uint32_t>(U32(&s.answer[4]), written - 8));
+    s.table = Slice(s.answer, 8, std::min<uint32_t>(quorvix::GetU32(&s.answer[4]), written - 8));
     return s;
 }
 

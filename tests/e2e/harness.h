@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "decode/bytes.h"
+
 namespace quorvix::e2e {
 
 namespace fs = std::filesystem;
@@ -76,8 +78,6 @@ HostRun RunHost(const fs::path &exe, const std::vector<std::string> &args, const
 // The record lines the host prints, as the core makes them of table.
 std::string CoreRecords(const std::vector<uint8_t> &table);
 
-uint32_t U16(const uint8_t *p);
-uint32_t U32(const uint8_t *p);
 std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t n);
 // Whole structures from the start of table (quorvix::NextStructure's rule).
 uint32_t CountStructures(const std::vector<uint8_t> &table);

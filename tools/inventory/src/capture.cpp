@@ -11,16 +11,6 @@ namespace {
 constexpr uint32_t kAnswerHeader = 8;
 constexpr uint32_t kLegacyTableLimit = 0xFFFF;  // "_SM_" holds a 16-bit table length
 
-void Put16(std::vector<uint8_t> &b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
-
 // The byte that makes bytes [from, from + n) sum to 0.
 uint8_t Checksum(const std::vector<uint8_t> &b, size_t from, size_t n) {
     uint8_t sum = 0;
@@ -90,8 +80,8 @@ DumpFile DumpFromServiceAnswer(const uint8_t *answer, uint32_t size) {
         b[8] = d.minor;
         b[9] = 0;     // docrev: the service does not give it
         b[10] = 1;    // entry point revision
-        Put32(b, 0x0C, kept);             // structure table maximum size
-        Put32(b, 0x10, kDumpTableOffset);  // 64-bit table address, high half 0
+        quorvix::PutU32(b.data(), 0x0C, kept);             // structure table maximum size
+        quorvix::PutU32(b.data(), 0x10, kDumpTableOffset);  // 64-bit table address, high half 0
         b[5] = Checksum(b, 0, 0x18);
     } else {
         const char anchor[] = "_SM_", dmi[] = "_DMI_";
@@ -99,11 +89,11 @@ DumpFile DumpFromServiceAnswer(const uint8_t *answer, uint32_t size) {
         b[5] = 0x1F;
         b[6] = d.major;
         b[7] = d.minor;
-        Put16(b, 0x08, walk.largest);
+        quorvix::PutU16(b.data(), 0x08, walk.largest);
         std::copy(dmi, dmi + 5, b.begin() + 0x10);
-        Put16(b, 0x16, kept);
-        Put32(b, 0x18, kDumpTableOffset);
-        Put16(b, 0x1C, walk.structures);
+        quorvix::PutU16(b.data(), 0x16, kept);
+        quorvix::PutU32(b.data(), 0x18, kDumpTableOffset);
+        quorvix::PutU16(b.data(), 0x1C, walk.structures);
         b[0x1E] = d.major < 16 && d.minor < 16 ? static_cast<uint8_t>(d.major << 4 | d.minor) : 0;
         b[0x15] = Checksum(b, 0x10, 0x0F);
         b[4] = Checksum(b, 0, 0x1F);

@@ -56,8 +56,6 @@ uint8_t Sum(const Bytes &b, size_t from, size_t n) {
     return s;
 }
 
-uint32_t U16(const Bytes &b, size_t at) { return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8; }
-uint32_t U32(const Bytes &b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
 
 TEST(DumpBin, LegacyEntryPointCountsStructuresWithTheOneRule) {
     const Bytes table = Table();
@@ -77,10 +75,10 @@ TEST(DumpBin, LegacyEntryPointCountsStructuresWithTheOneRule) {
     EXPECT_EQ(b[5], 0x1F);
     EXPECT_EQ(b[6], 2);
     EXPECT_EQ(b[7], 7);
-    EXPECT_EQ(U16(b, 0x08), 0x1B + 15u);  // the system structure: formatted area and strings
-    EXPECT_EQ(U16(b, 0x16), table.size());
-    EXPECT_EQ(U32(b, 0x18), kDumpTableOffset);
-    EXPECT_EQ(U16(b, 0x1C), 3u);
+    EXPECT_EQ(quorvix::GetU16(b.data() + 0x08), 0x1B + 15u);  // the system structure: formatted area and strings
+    EXPECT_EQ(quorvix::GetU16(b.data() + 0x16), table.size());
+    EXPECT_EQ(quorvix::GetU32(b.data() + 0x18), kDumpTableOffset);
+    EXPECT_EQ(quorvix::GetU16(b.data() + 0x1C), 3u);
     EXPECT_EQ(b[0x1E], 0x27);
     EXPECT_TRUE(std::equal(table.begin(), table.end(), b.begin() + kDumpTableOffset));
     EXPECT_EQ(vexohwio::DetectCapture(b.data(), static_cast<uint32_t>(b.size())), vexohwio::Capture::kDump);
@@ -101,9 +99,9 @@ TEST(DumpBin, SmbiosThreeEntryPointKeepsTheWholeAnswer) {
     EXPECT_EQ(b[7], 3);
     EXPECT_EQ(b[8], 2);
     EXPECT_EQ(b[10], 1);
-    EXPECT_EQ(U32(b, 0x0C), table.size());
-    EXPECT_EQ(U32(b, 0x10), kDumpTableOffset);
-    EXPECT_EQ(U32(b, 0x14), 0u);
+    EXPECT_EQ(quorvix::GetU32(b.data() + 0x0C), table.size());
+    EXPECT_EQ(quorvix::GetU32(b.data() + 0x10), kDumpTableOffset);
+    EXPECT_EQ(quorvix::GetU32(b.data() + 0x14), 0u);
     EXPECT_EQ(b.size(), kDumpTableOffset + table.size());
     EXPECT_TRUE(std::equal(table.begin(), table.end(), b.begin() + kDumpTableOffset));
 }
@@ -113,7 +111,7 @@ TEST(DumpBin, AnswerShorterThanItsLengthGivesWhatItHolds) {
     const Bytes answer = Answer(2, 4, table, static_cast<uint32_t>(table.size() + 100));
     const DumpFile d = DumpFromServiceAnswer(answer.data(), static_cast<uint32_t>(answer.size()));
     ASSERT_EQ(d.error, "");
-    EXPECT_EQ(U16(d.bytes, 0x16), table.size());
+    EXPECT_EQ(quorvix::GetU16(d.bytes.data() + 0x16), table.size());
     ASSERT_FALSE(d.notes.empty());
     EXPECT_NE(d.notes[0].find("announces"), std::string::npos);
 }
@@ -125,10 +123,10 @@ TEST(DumpBin, LegacyTableLongerThanSixteenBitsIsCutAtAWholeStructure) {
     const Bytes answer = Answer(2, 8, table, static_cast<uint32_t>(table.size()));
     const DumpFile d = DumpFromServiceAnswer(answer.data(), static_cast<uint32_t>(answer.size()));
     ASSERT_EQ(d.error, "");
-    const uint32_t kept = U16(d.bytes, 0x16);
+    const uint32_t kept = quorvix::GetU16(d.bytes.data() + 0x16);
     EXPECT_LE(kept, 0xFFFFu);
     EXPECT_EQ(kept % oem.size(), 0u);
-    EXPECT_EQ(U16(d.bytes, 0x1C), kept / oem.size());
+    EXPECT_EQ(quorvix::GetU16(d.bytes.data() + 0x1C), kept / oem.size());
     EXPECT_GT(kept + oem.size(), 0xFFFFu);
 }
 
