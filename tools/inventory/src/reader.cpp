@@ -41,8 +41,8 @@ void SelectTypes(Inventory &inv, const std::bitset<16> &types) {
 namespace {
 
 constexpr uint32_t kProcessorCode = 6;
-constexpr uint32_t kProcessorSize = 39;
-constexpr size_t kProcessorLink = 35;
+constexpr uint32_t kProcessorSize = sizeof(ProcessorRecord);
+constexpr size_t kProcessorLink = offsetof(ProcessorRecord, Link);
 constexpr uint8_t kFill = 0xA5;  // second-buffer filler: no record starts with type 0xA5
 
 std::string Hex32(uint32_t value) {
@@ -83,7 +83,9 @@ void ResolveReferents(const LibraryAccess &library, Record &record) {
         }
         case FieldKind::kStringArray: {
             std::vector<uint8_t> bytes;
-            const uint32_t count = record.raw.size() > 4 ? record.raw[4] : 0u;
+            // The count is the record byte before the array.
+            const size_t count_at = field.record_offset - 1u;
+            const uint32_t count = record.raw.size() > count_at ? record.raw[count_at] : 0u;
             ref.readable = address != 0 && ReadBytes(library, address, 4 * count, bytes);
             for (size_t i = 0; ref.readable && i + 3 < bytes.size(); i += 4) {
                 const uint32_t entry = ReadLE(bytes, i, 4);
