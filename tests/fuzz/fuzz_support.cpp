@@ -60,9 +60,12 @@ Model BuildModel(const uint8_t *base, uint32_t length) {
 namespace {
 
 bool HasArray(uint8_t type) { return type == 5 || type == 11 || type == 12; }
-bool HasDetail(uint8_t type) { return type == 4 || type == 16 || type == 17 || type == 19; }
-uint32_t DetailCode(uint8_t type) {
-    return type == 4 ? VEXO_QUERY_PROCESSOR_DETAIL : 0x100u + type;   // 0x110, 0x111, 0x113
+// The record of codes 0x104 to 0x113 that a structure of type has, or null.
+const RecordSpec *DetailOf(uint8_t type) {
+    for (const RecordSpec &r : kDetailRecords) {
+        if (r.type == type) return &r;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -103,7 +106,7 @@ WalkOutcome PredictWalk(const Model &model, uint32_t fail_at) {
                 return o;
             }
         }
-        const RecordSpec *detail = RecordForCode(HasDetail(s.type) ? DetailCode(s.type) : 0);
+        const RecordSpec *detail = DetailOf(s.type);
         if (detail && piece_fails(Step::kDetail, detail->size)) return o;
         if (piece_fails(Step::kStructure, sizeof(StructureRecord))) return o;
         if (piece_fails(Step::kStrings, static_cast<uint32_t>(s.strings.size() * 4))) return o;
