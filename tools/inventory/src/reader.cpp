@@ -54,12 +54,6 @@ std::string Hex32(uint32_t value) {
     return out.str();
 }
 
-bool ReadBytes(const LibraryAccess &library, uint32_t address, uint32_t size,
-               std::vector<uint8_t> &out) {
-    out.assign(size, 0);
-    return size == 0 || library.read(address, out.data(), size);
-}
-
 void ResolveReferents(const LibraryAccess &library, Record &record) {
     for (const FieldLayout &field : record.layout->fields) {
         Referent ref;
@@ -81,19 +75,9 @@ void ResolveReferents(const LibraryAccess &library, Record &record) {
                 ref.handles.push_back(static_cast<uint16_t>(ReadLE(bytes, i, 2)));
             break;
         }
-        case FieldKind::kStringArray: {
-            std::vector<uint8_t> bytes;
-            const uint32_t count = record.raw.size() > 4 ? record.raw[4] : 0u;
-            ref.readable = address != 0 && ReadBytes(library, address, 4 * count, bytes);
-            for (size_t i = 0; ref.readable && i + 3 < bytes.size(); i += 4) {
-                const uint32_t entry = ReadLE(bytes, i, 4);
-                if (entry == 0)
-                    ref.strings.emplace_back();
-                else
-                    ref.strings.emplace_back(ReadString(library, entry));
-            }
+        case FieldKind::kStringArray:
+            ref.readable = ReadStringArray(library, address, record.raw.size() > 4 ? record.raw[4] : 0u, ref.strings);
             break;
-        }
         default:
             break;
         }
@@ -185,6 +169,25 @@ void ReadProcessors(const LibraryAccess &library, Inventory &inv) {
 
 }  // namespace
 
+bool ReadBytes(const LibraryAccess &library, uint32_t address, uint32_t size, std::vector<uint8_t> &out) {
+    out.assign(size, 0);
+    return size == 0 || library.read(address, out.data(), size);
+}
+
+bool ReadStringArray(const LibraryAccess &library, uint32_t address, uint32_t count,
+                     std::vector<std::optional<StringValue>> &strings) {
+    std::vector<uint8_t> bytes;
+    if (address == 0 || !ReadBytes(library, address, 4 * count, bytes)) return false;
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        const uint32_t entry = ReadLE(bytes, i, 4);
+        if (entry == 0)
+            strings.emplace_back();
+        else
+            strings.emplace_back(ReadString(library, entry));
+    }
+    return true;
+}
+
 StringValue ReadString(const LibraryAccess &library, uint32_t address) {
     StringValue value;
     value.address = address;
@@ -231,6 +234,8 @@ Inventory ReadInventory(const LibraryAccess &library) {
         list.push_back(MakeRecord(library, layout, Source::kQuery, 0, head));
         FollowLinks(library, layout, list, inv);
     }
+    ReadLibraryInfo(library, inv);
+    ReadStructures(library, inv);
     return inv;
 }
 
