@@ -41,8 +41,8 @@ void SelectTypes(Inventory &inv, const std::bitset<16> &types) {
 namespace {
 
 constexpr uint32_t kProcessorCode = 6;
-constexpr uint32_t kProcessorSize = 39;
-constexpr size_t kProcessorLink = 35;
+constexpr uint32_t kProcessorSize = sizeof(ProcessorRecord);
+constexpr size_t kProcessorLink = offsetof(ProcessorRecord, Link);
 constexpr uint8_t kFill = 0xA5;  // second-buffer filler: no record starts with type 0xA5
 
 std::string Hex32(uint32_t value) {
@@ -75,9 +75,13 @@ void ResolveReferents(const LibraryAccess &library, Record &record) {
                 ref.handles.push_back(static_cast<uint16_t>(ReadLE(bytes, i, 2)));
             break;
         }
-        case FieldKind::kStringArray:
-            ref.readable = ReadStringArray(library, address, record.raw.size() > 4 ? record.raw[4] : 0u, ref.strings);
+        case FieldKind::kStringArray: {
+            // The count is the record byte before the array.
+            const size_t count_at = field.record_offset - 1u;
+            ref.readable = ReadStringArray(library, address, record.raw.size() > count_at ? record.raw[count_at] : 0u,
+                                           ref.strings);
             break;
+        }
         default:
             break;
         }
