@@ -13,14 +13,6 @@ std::string Text(const Record &record, int structure_offset) {
     return "Not Specified";
 }
 
-const Record *DetailOf(const Inventory &inv, uint32_t code, uint16_t handle) {
-    const auto it = inv.details.find(code);
-    if (it == inv.details.end()) return nullptr;
-    for (const Record &r : it->second)
-        if (ReadLE(r.raw, 2, 2) == handle) return &r;
-    return nullptr;
-}
-
 // dmidecode's count: the byte, or the 16-bit field where the byte is 0xFF
 // and the structure holds it; none for a 0 byte.
 std::optional<unsigned> Count(const Record &detail, int narrow, int wide, unsigned wide_length) {
@@ -49,7 +41,7 @@ Summary MakeSummary(const Inventory &inv) {
     }
     for (const Record &cpu : inv.by_type[4]) {
         Summary::Processor p{Text(cpu, 0x04), Text(cpu, 0x10), std::nullopt, std::nullopt};
-        const Record *detail = DetailOf(inv, VEXO_QUERY_PROCESSOR_DETAIL, static_cast<uint16_t>(ReadLE(cpu.raw, 2, 2)));
+        const Record *detail = DetailOf(inv, cpu);
         if (detail && detail->Length() >= 0x28) {
             p.cores = Count(*detail, 0x23, 0x2A, 0x2C);
             p.threads = Count(*detail, 0x25, 0x2E, 0x30);
