@@ -156,6 +156,8 @@ void MemoryDevice(const Record &r, const StructureValue *s, Lines &out) {
     out.Add("Type", Named(MemoryTypeName(static_cast<uint8_t>(FieldAt(r, 0x12)))));
     out.Add("Type Detail", MemoryTypeDetailText(static_cast<uint16_t>(FieldAt(r, 0x13))));
     if (length < 0x17) return;
+    // No module in the slot: dmidecode leaves the rest out as irrelevant.
+    if (FieldAt(r, 0x0C) == 0) return;
     out.Add("Speed", DeviceSpeedText(r));
     if (length < 0x1B) return;
     out.Add("Manufacturer", StringAt(r, 0x17, s));
