@@ -30,9 +30,13 @@ size_t Inventory::RecordCount() const {
     return n;
 }
 
-void SelectTypes(Inventory &inv, const std::bitset<16> &types) {
+void SelectTypes(Inventory &inv, const std::bitset<256> &types) {
     for (size_t t = 0; t < inv.by_type.size(); ++t)
         if (!types.test(t)) inv.by_type[t].clear();
+    for (auto &[code, list] : inv.details)
+        if (!types.test(static_cast<size_t>(LayoutForCode(code)->type))) list.clear();
+    for (size_t t = 0; t < inv.structures.size(); ++t)
+        if (!types.test(t)) inv.structures[t].clear();
     inv.entry_point.reset();
     inv.shown = types;
     inv.selected = true;
@@ -52,12 +56,6 @@ std::string Hex32(uint32_t value) {
     out.fill('0');
     out << value;
     return out.str();
-}
-
-bool ReadBytes(const LibraryAccess &library, uint32_t address, uint32_t size,
-               std::vector<uint8_t> &out) {
-    out.assign(size, 0);
-    return size == 0 || library.read(address, out.data(), size);
 }
 
 void ResolveReferents(const LibraryAccess &library, Record &record) {
@@ -82,18 +80,10 @@ void ResolveReferents(const LibraryAccess &library, Record &record) {
             break;
         }
         case FieldKind::kStringArray: {
-            std::vector<uint8_t> bytes;
             // The count is the record byte before the array.
             const size_t count_at = field.record_offset - 1u;
-            const uint32_t count = record.raw.size() > count_at ? record.raw[count_at] : 0u;
-            ref.readable = address != 0 && ReadBytes(library, address, 4 * count, bytes);
-            for (size_t i = 0; ref.readable && i + 3 < bytes.size(); i += 4) {
-                const uint32_t entry = ReadLE(bytes, i, 4);
-                if (entry == 0)
-                    ref.strings.emplace_back();
-                else
-                    ref.strings.emplace_back(ReadString(library, entry));
-            }
+            ref.readable = ReadStringArray(library, address, record.raw.size() > count_at ? record.raw[count_at] : 0u,
+                                           ref.strings);
             break;
         }
         default:
@@ -102,6 +92,8 @@ void ResolveReferents(const LibraryAccess &library, Record &record) {
         record.referents.push_back(std::move(ref));
     }
 }
+
+}  // namespace
 
 Record MakeRecord(const LibraryAccess &library, const RecordLayout &layout, Source source,
                   uint32_t address, std::vector<uint8_t> raw) {
@@ -113,6 +105,8 @@ Record MakeRecord(const LibraryAccess &library, const RecordLayout &layout, Sour
     ResolveReferents(library, record);
     return record;
 }
+
+namespace {
 
 // Follows the links from the last record of list, appending every record
 // they lead to.
@@ -187,6 +181,25 @@ void ReadProcessors(const LibraryAccess &library, Inventory &inv) {
 
 }  // namespace
 
+bool ReadBytes(const LibraryAccess &library, uint32_t address, uint32_t size, std::vector<uint8_t> &out) {
+    out.assign(size, 0);
+    return size == 0 || library.read(address, out.data(), size);
+}
+
+bool ReadStringArray(const LibraryAccess &library, uint32_t address, uint32_t count,
+                     std::vector<std::optional<StringValue>> &strings) {
+    std::vector<uint8_t> bytes;
+    if (address == 0 || !ReadBytes(library, address, 4 * count, bytes)) return false;
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        const uint32_t entry = ReadLE(bytes, i, 4);
+        if (entry == 0)
+            strings.emplace_back();
+        else
+            strings.emplace_back(ReadString(library, entry));
+    }
+    return true;
+}
+
 StringValue ReadString(const LibraryAccess &library, uint32_t address) {
     StringValue value;
     value.address = address;
@@ -233,6 +246,16 @@ Inventory ReadInventory(const LibraryAccess &library) {
         list.push_back(MakeRecord(library, layout, Source::kQuery, 0, head));
         FollowLinks(library, layout, list, inv);
     }
+    for (uint32_t code : kDetailCodes) {
+        const RecordLayout &layout = *LayoutForCode(code);
+        std::vector<uint8_t> head(layout.size, 0);
+        if (!Query(library, code, head, inv)) continue;
+        std::vector<Record> &list = inv.details[code];
+        list.push_back(MakeRecord(library, layout, Source::kQuery, 0, head));
+        FollowLinks(library, layout, list, inv);
+    }
+    ReadLibraryInfo(library, inv);
+    ReadStructures(library, inv);
     return inv;
 }
 
