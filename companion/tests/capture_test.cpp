@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "served_memory.h"
 #include "support/fixture_tables.h"
 #include "support/fixtures.h"
+#include "support/made_captures.h"
 #include "support/table_builder.h"
 #include "test_heap.h"
 
@@ -59,6 +61,15 @@ TEST_P(Detect, FollowsTheRuleAtEachBoundary) {
 
 std::vector<uint8_t> Filled(size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); }
 uint32_t Size(const std::vector<uint8_t> &v) { return static_cast<uint32_t>(v.size()); }
+std::vector<uint8_t> Head(const std::vector<uint8_t> &v, size_t n) { return std::vector<uint8_t>(v.data(), v.data() + n); }
+std::vector<uint8_t> WithByte(std::vector<uint8_t> v, size_t at, uint8_t value) {
+    v.at(at) = value;
+    return v;
+}
+std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t n) {
+    return std::vector<uint8_t>(v.begin() + static_cast<std::ptrdiff_t>(from),
+                                v.begin() + static_cast<std::ptrdiff_t>(from + n));
+}
 std::vector<uint8_t> Padded(std::vector<uint8_t> v, size_t zeros) {
     v.resize(v.size() + zeros, 0);
     return v;
@@ -81,13 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"blob_length_fits_exactly", Blob(Size(OneStructure()), OneStructure()), Capture::kServiceBlob},
         DetectCase{"blob_length_below_what_follows", Blob(Size(OneStructure()), Padded(OneStructure(), 3)),
                    Capture::kServiceBlob},
-        DetectCase{"blob_length_one_byte_more", Blob(Size(OneStructure()) + 1, OneStructure()), Capture::kUnknown},
+        // An answer cut short: its Length need not fit once the header is
+        // plausible (byte 1 a major version below 4) and a whole structure follows.
+        DetectCase{"blob_length_one_byte_more", Blob(Size(OneStructure()) + 1, OneStructure()),
+                   Capture::kServiceBlob},
+        DetectCase{"blob_cut_short", Blob(0x10000, Padded(OneStructure(), 3)), Capture::kServiceBlob},
+        DetectCase{"blob_cut_inside_its_first_structure", Blob(0x10000, Head(OneStructure(), 7)), Capture::kUnknown},
         DetectCase{"blob_header_only", Blob(0, {}), Capture::kServiceBlob},
         DetectCase{"blob_length_cuts_its_first_structure", Blob(8, OneStructure()), Capture::kUnknown},
+        // Byte 1 of 4 is a structure's Length, no major version.
+        DetectCase{"blob_header_with_byte_1_of_4", WithByte(Blob(Size(OneStructure()), OneStructure()), 1, 4),
+                   Capture::kBareTable},
         DetectCase{"seven_bytes", Filled(7, 0), Capture::kUnknown},
-        // A bare table: a whole first structure.
-        // Bytes 4 to 7 read as a Length of 1, which fits, but what would
-        // follow the header is no structure.
+        // A bare table: a whole first structure, whatever its bytes 4 to 7.
         DetectCase{"bare_table_that_looks_like_a_blob_header", OneStructure(), Capture::kBareTable},
         DetectCase{"bare_smallest_structure", {0x7F, 4, 0, 0, 0, 0}, Capture::kBareTable},
         DetectCase{"closing_nuls_missing", {1, 4, 0, 0, 'a', 0, 'b'}, Capture::kUnknown},
@@ -111,34 +128,41 @@ TEST(Detect, EveryCaptureFixtureIsWhatItsFolderSays) {
 
 // ---- entry points ----------------------------------------------------------
 
-TEST(EntryPoint, EachAnchorGivesItsLengthAndVersion) {
-    uint32_t announced = 0;
-    uint8_t bcd = 0;
+TEST(EntryPoint, EachAnchorGivesItsLengthAddressAndVersion) {
+    EntryPoint ep;
     std::vector<uint8_t> sm(0x1F, 0);
     std::memcpy(sm.data(), "_SM_", 4);
-    sm[6] = 2, sm[7] = 7, sm[0x16] = 0x84, sm[0x17] = 0x71, sm[0x1E] = 0x00;   // a "_DMI_" part revision of 0
-    ASSERT_TRUE(ReadEntryPoint(sm.data(), 0x1F, &announced, &bcd));
-    EXPECT_EQ(announced, 0x7184u);
-    EXPECT_EQ(bcd, 0x27) << "from the major and minor version, not the intermediate revision";
+    sm[6] = 2, sm[7] = 7, sm[0x16] = 0x84, sm[0x17] = 0x71, sm[0x18] = 0x20, sm[0x1E] = 0x00;   // "_DMI_" revision 0
+    ASSERT_TRUE(ReadEntryPoint(sm.data(), 0x1F, &ep));
+    EXPECT_EQ(ep.announced, 0x7184u);
+    EXPECT_FALSE(ep.maximum);
+    EXPECT_EQ(ep.address, 0x20u);
+    EXPECT_EQ(ep.size, 0x1Fu);
+    EXPECT_EQ(ep.bcd_revision, 0x27) << "from the major and minor version, not the intermediate revision";
 
     std::vector<uint8_t> sm3(0x18, 0);
     std::memcpy(sm3.data(), "_SM3_", 5);
     sm3[7] = 3, sm3[8] = 2, sm3[0x0C] = 0x15, sm3[0x0D] = 0x0C, sm3[0x0E] = 0x01;
-    ASSERT_TRUE(ReadEntryPoint(sm3.data(), 0x18, &announced, &bcd));
-    EXPECT_EQ(announced, 0x10C15u);
-    EXPECT_EQ(bcd, 0x32);
+    sm3[0x10] = 0x40, sm3[0x14] = 0x01;   // the 64-bit address 0x100000040
+    ASSERT_TRUE(ReadEntryPoint(sm3.data(), 0x18, &ep));
+    EXPECT_EQ(ep.announced, 0x10C15u);
+    EXPECT_TRUE(ep.maximum);
+    EXPECT_EQ(ep.address, 0x100000040ull);
+    EXPECT_EQ(ep.bcd_revision, 0x32);
 
     std::vector<uint8_t> dmi(15, 0);
     std::memcpy(dmi.data(), "_DMI_", 5);
-    dmi[6] = 0x34, dmi[7] = 0x12, dmi[14] = 0x26;
-    ASSERT_TRUE(ReadEntryPoint(dmi.data(), 15, &announced, &bcd));
-    EXPECT_EQ(announced, 0x1234u);
-    EXPECT_EQ(bcd, 0x26);
+    dmi[6] = 0x34, dmi[7] = 0x12, dmi[8] = 0xC0, dmi[9] = 0xFB, dmi[10] = 0xFF, dmi[14] = 0x26;
+    ASSERT_TRUE(ReadEntryPoint(dmi.data(), 15, &ep));
+    EXPECT_EQ(ep.announced, 0x1234u);
+    EXPECT_EQ(ep.address, 0x00FFFBC0u);
+    EXPECT_EQ(ep.bcd_revision, 0x26);
 
     // Cut inside its fields: what is missing reads as 0.
-    ASSERT_TRUE(ReadEntryPoint(sm.data(), 0x17, &announced, &bcd));
-    EXPECT_EQ(announced, 0x84u);
-    EXPECT_FALSE(ReadEntryPoint(sm.data() + 1, 10, &announced, &bcd));
+    ASSERT_TRUE(ReadEntryPoint(sm.data(), 0x17, &ep));
+    EXPECT_EQ(ep.announced, 0x84u);
+    EXPECT_EQ(ep.address, 0u);
+    EXPECT_FALSE(ReadEntryPoint(sm.data() + 1, 10, &ep));
 }
 
 // ---- every capture format through the one view builder --------------------
@@ -154,10 +178,10 @@ struct View {
     std::vector<uint8_t> ep, table;
 };
 
-View Serve(Held *h, const std::vector<uint8_t> &file, CapturedTable *captured) {
-    const Capture kind = DetectCapture(file.data(), static_cast<uint32_t>(file.size()));
-    EXPECT_TRUE(ReadCapturedTable(kind, file.data(), static_cast<uint32_t>(file.size()), captured));
-    EXPECT_TRUE(BuildTableView(h->th.heap(), *captured, &h->m));
+View Serve(Held *h, const std::vector<uint8_t> &file, CaptureReading *reading) {
+    *reading = ReadCaptureFile(file.data(), static_cast<uint32_t>(file.size()));
+    EXPECT_EQ(reading->unusable, Unusable::kNone);
+    EXPECT_TRUE(BuildTableView(h->th.heap(), reading->table, &h->m));
     View v;
     const uint8_t *ep = Find(h->m, kBiosAreaBase, kDmiEntryPointSize);
     if (!ep) return v;
@@ -190,8 +214,8 @@ TEST_P(EveryFormat, ViewHoldsTheCapturedTableBehindASynthesizedEntryPoint) {
                                                                              : quorvix::test::ExtractedTable{true, file};
     ASSERT_TRUE(want.found);
     Held h;
-    CapturedTable captured;
-    const View v = Serve(&h, file, &captured);
+    CaptureReading reading;
+    const View v = Serve(&h, file, &reading);
     ASSERT_EQ(v.ep.size(), kDmiEntryPointSize);
     EXPECT_EQ(std::memcmp(v.ep.data(), "_DMI_", 5), 0);
     EXPECT_EQ(Sum(v.ep), 0);
@@ -199,7 +223,7 @@ TEST_P(EveryFormat, ViewHoldsTheCapturedTableBehindASynthesizedEntryPoint) {
     EXPECT_EQ(v.ep[14], c.bcd);
     EXPECT_EQ(v.table, want.bytes);
     EXPECT_EQ(quorvix::GetU16(&v.ep[12]), quorvix::test::ListStructures(want.bytes).size());
-    EXPECT_EQ(captured.held, captured.announced) << "none of these is short";
+    EXPECT_FALSE(CutShort(reading)) << "none of these is short";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,30 +239,153 @@ INSTANTIATE_TEST_SUITE_P(
 // saying that length; the reader reports what it held and what was announced.
 TEST(ShortDump, ServesWhatTheFileHolds) {
     const std::vector<uint8_t> whole = ReadFixture("public/u-root/VMWare.bin");
-    for (uint32_t cut : {5000u, 20000u, 0x20u + 1u, 0x20u}) {
+    for (uint32_t cut : {5000u, 20000u}) {
         SCOPED_TRACE(cut);
         const std::vector<uint8_t> file(whole.data(), whole.data() + cut);
         Held h;
-        CapturedTable captured;
-        const View v = Serve(&h, file, &captured);
-        const uint32_t held = cut > 0x20 ? cut - 0x20 : 0;
-        EXPECT_EQ(captured.held, held);
-        EXPECT_EQ(captured.announced, quorvix::GetU16(&whole[0x16]));
+        CaptureReading reading;
+        const View v = Serve(&h, file, &reading);
+        const uint32_t held = cut - 0x20;
+        EXPECT_EQ(reading.table.held, held);
+        EXPECT_EQ(reading.table.announced, quorvix::GetU16(&whole[0x16]));
+        EXPECT_TRUE(CutShort(reading));
         ASSERT_EQ(v.ep.size(), kDmiEntryPointSize);
         EXPECT_EQ(quorvix::GetU16(&v.ep[6]), held);
         EXPECT_EQ(v.table, std::vector<uint8_t>(whole.data() + 0x20, whole.data() + 0x20 + held));
         EXPECT_EQ(quorvix::GetU16(&v.ep[12]), quorvix::test::ListStructures(v.table).size());
         EXPECT_EQ(Sum(v.ep), 0);
     }
-    // "_SM_" alone: its length field is cut away too; an empty table is served.
-    Held h;
-    CapturedTable captured;
-    const View v = Serve(&h, std::vector<uint8_t>(whole.data(), whole.data() + 4), &captured);
-    EXPECT_EQ(captured.held, 0u);
-    EXPECT_EQ(captured.announced, 0u);
-    ASSERT_EQ(v.ep.size(), kDmiEntryPointSize);
-    EXPECT_EQ(quorvix::GetU16(&v.ep[6]), 0u);
-    EXPECT_NE(Find(h.m, kServedTableBase, 0), nullptr);
+}
+
+// ---- captures as people hand them over ------------------------------------
+
+using quorvix::test::DumpTable;
+
+std::vector<uint8_t> T480() { return ReadFixture("public/u-root/Lenovo-ThinkPad-T480.bin"); }
+std::vector<uint8_t> Vmware() { return ReadFixture("public/u-root/VMWare.bin"); }
+std::vector<uint8_t> Image(const std::string &name, uint32_t from, uint32_t n) {
+    return quorvix::test::ImageBytes(quorvix::test::UnpackedImagePath(name), from, n);
+}
+std::vector<uint8_t> Jeffgerlap() { return ReadFixture("public/smbios-lib/jeffgerlap_3_2_0.dat"); }
+
+struct ReadingCase {
+    const char *name;
+    std::function<std::vector<uint8_t>()> file;
+    Capture kind;
+    Unusable unusable;
+    std::function<std::vector<uint8_t>()> table;   // the table held (usable ones)
+    bool cut_short;
+    uint32_t stray_anchor;   // offset + 1, 0: none
+};
+
+void PrintTo(const ReadingCase &c, std::ostream *os) { *os << c.name; }
+
+class Reading : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(Reading, ReplaysRightOrSaysWhy) {
+    const ReadingCase &c = GetParam();
+    const std::vector<uint8_t> file = c.file();
+    const CaptureReading r = ReadCaptureFile(file.data(), static_cast<uint32_t>(file.size()));
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.unusable, c.unusable);
+    EXPECT_EQ(CutShort(r), c.cut_short);
+    EXPECT_EQ(r.stray_anchor, c.stray_anchor);
+    if (c.unusable != Unusable::kNone) return;
+    const uint32_t length = r.table.held < r.table.announced ? r.table.held : r.table.announced;
+    EXPECT_EQ(std::vector<uint8_t>(r.table.table, r.table.table + length), c.table());
+}
+
+const uint32_t kLinuxTableAddress = 0x7AC6B000;   // where a sysfs entry point of such a laptop puts it
+
+INSTANTIATE_TEST_SUITE_P(
+    Companion, Reading,
+    ::testing::Values(
+        ReadingCase{"uefi_bare_table", quorvix::test::UefiBareTable, Capture::kBareTable, Unusable::kNone,
+                    quorvix::test::UefiBareTable, false, 0},
+        ReadingCase{"eight_zero_bytes", [] { return std::vector<uint8_t>(8, 0); }, Capture::kServiceBlob,
+                    Unusable::kNoStructure, nullptr, false, 0},
+        ReadingCase{"memory_image_one_byte_short",
+                    [] { return Image("seabios-pc-plain.mem", 0, 0xFFFFF); },
+                    Capture::kServiceBlob, Unusable::kNoStructure, nullptr, false, 0xF59A0 + 1},
+        ReadingCase{"f_segment_copy",
+                    [] { return Image("seabios-pc-full.mem", 0xF0000, 0x10000); },
+                    Capture::kServiceBlob, Unusable::kNoStructure, nullptr, false, 0x5B40 + 1},
+        ReadingCase{"sysfs_files_concatenated_sm3",
+                    [] { return quorvix::test::EntryPointThenTable(T480(), kLinuxTableAddress); }, Capture::kDump,
+                    Unusable::kTableOutside, nullptr, false, 0},
+        ReadingCase{"sysfs_files_concatenated_sm",
+                    [] { return quorvix::test::EntryPointThenTable(Vmware(), kLinuxTableAddress); }, Capture::kDump,
+                    Unusable::kTableOutside, nullptr, false, 0},
+        ReadingCase{"dump_whose_table_address_lies_in_its_entry_point",
+                    [] { return quorvix::test::EntryPointThenTable(Vmware(), 0x10); },
+                    Capture::kDump, Unusable::kTableOutside, nullptr, false, 0},
+        ReadingCase{"first_mib_of_an_image_whose_table_lies_above",
+                    [] { return Image("seabios-pc-full.mem", 0, 0x100000); },
+                    Capture::kFlatImage, Unusable::kTableBeyond, nullptr, false, 0},
+        ReadingCase{"memory_image", [] { return ReadFile(quorvix::test::UnpackedImagePath("seabios-pc-full.mem")); },
+                    Capture::kFlatImage, Unusable::kNone,
+                    [] { return Image("seabios-pc-full.mem", 0x00FFFBC0, 1085); }, false, 0},
+        ReadingCase{"ovmf_image_without_an_entry_point",
+                    [] { return ReadFile(quorvix::test::UnpackedImagePath("ovmf-q35.mem")); }, Capture::kFlatImage,
+                    Unusable::kNoEntryPoint, nullptr, false, 0},
+        ReadingCase{"sm3_dump_whose_table_lies_at_0x40", [] { return quorvix::test::DumpWithTableAt(T480(), 0x40); },
+                    Capture::kDump, Unusable::kNone, [] { return DumpTable(T480()); }, false, 0},
+        ReadingCase{"sm_dump_whose_table_lies_at_0x100", [] { return quorvix::test::DumpWithTableAt(Vmware(), 0x100); },
+                    Capture::kDump, Unusable::kNone, [] { return DumpTable(Vmware()); }, false, 0},
+        ReadingCase{"sm3_maximum_above_the_table",
+                    [] { return quorvix::test::Smbios3Dump(DumpTable(T480()), 4096); }, Capture::kDump,
+                    Unusable::kNone, [] { return DumpTable(T480()); }, false, 0},
+        ReadingCase{"sm3_cut_inside_a_structure",
+                    [] { return Head(quorvix::test::Smbios3Dump(DumpTable(T480()), 4096), 3000); }, Capture::kDump,
+                    Unusable::kNone, [] { return Head(DumpTable(T480()), 3000 - 0x20); }, true, 0},
+        ReadingCase{"sm3_maximum_then_zeros",
+                    [] { return Padded(quorvix::test::Smbios3Dump(DumpTable(T480()), 4096), 100); },
+                    Capture::kDump, Unusable::kNone, [] { return Padded(DumpTable(T480()), 100); }, false, 0},
+        ReadingCase{"sm_dump_cut_at_a_structure_boundary_is_short",
+                    [] { return Head(Vmware(), 0x20 + quorvix::test::ListStructures(DumpTable(Vmware()))[5].end); },
+                    Capture::kDump, Unusable::kNone,
+                    [] { return Head(DumpTable(Vmware()), quorvix::test::ListStructures(DumpTable(Vmware()))[5].end); },
+                    true, 0},
+        ReadingCase{"dump_holding_only_its_entry_point", [] { return Head(Vmware(), 0x20); }, Capture::kDump,
+                    Unusable::kNoStructure, nullptr, false, 0},
+        ReadingCase{"dump_cut_inside_its_entry_point", [] { return Head(Vmware(), 4); }, Capture::kDump,
+                    Unusable::kTableOutside, nullptr, false, 0},
+        ReadingCase{"service_answer_cut_short", [] { return Head(Jeffgerlap(), 600); }, Capture::kServiceBlob,
+                    Unusable::kNone, [] { return Slice(Jeffgerlap(), 8, 592); }, true, 0},
+        ReadingCase{"service_answer_with_an_empty_table", [] { return Blob(0, {}); }, Capture::kServiceBlob,
+                    Unusable::kNoStructure, nullptr, false, 0}),
+    [](const ::testing::TestParamInfo<ReadingCase> &i) { return std::string(i.param.name); });
+
+// A sysfs folder: its entry point's length, an "_SM3_" maximum included,
+// decides whether the table in DMI is cut short.
+TEST(Reading, SysfsFolderReadsItsTwoFiles) {
+    const std::vector<uint8_t> table = DumpTable(T480());
+    struct Row {
+        const char *what;
+        std::vector<uint8_t> ep, dmi;
+        Unusable unusable;
+        bool cut_short;
+    } rows[] = {
+        {"as Linux shows it", quorvix::test::SysfsEntryPoint(T480(), kLinuxTableAddress), table, Unusable::kNone, false},
+        {"maximum 4096, DMI of 3061 bytes", quorvix::test::SysfsEntryPoint(T480(), kLinuxTableAddress, 4096), table,
+         Unusable::kNone, false},
+        {"DMI cut inside a structure", quorvix::test::SysfsEntryPoint(T480(), kLinuxTableAddress), Head(table, 2000),
+         Unusable::kNone, true},
+        {"an \"_SM_\" entry point, DMI cut", quorvix::test::SysfsEntryPoint(Vmware(), kLinuxTableAddress),
+         Head(DumpTable(Vmware()), 20000), Unusable::kNone, true},
+        {"an empty DMI", quorvix::test::SysfsEntryPoint(T480(), kLinuxTableAddress), {}, Unusable::kNoStructure, false},
+        {"no anchor", Bytes("_XX_\x01\x02"), table, Unusable::kUnknown, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const CaptureReading r = ReadSysfsCapture(row.ep.data(), Size(row.ep), row.dmi.data(), Size(row.dmi));
+        EXPECT_EQ(r.kind, Capture::kSysfsFolder);
+        EXPECT_EQ(r.unusable, row.unusable);
+        EXPECT_EQ(CutShort(r), row.cut_short);
+        if (row.unusable == Unusable::kNone) {
+            EXPECT_EQ(std::vector<uint8_t>(r.table.table, r.table.table + r.table.held), row.dmi);
+        }
+    }
 }
 
 }  // namespace

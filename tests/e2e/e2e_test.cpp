@@ -102,6 +102,7 @@ TEST_P(NoAnchor, MessageAndEveryQueryAnswersZero) {
     const HostRun run = Replay(image);
     ASSERT_TRUE(run.Has("load ok")) << run.out;
     EXPECT_EQ(run.boxes, (Boxes{{"Can't find DMI Entry Point", "QUORVIX.DLL"}}));
+    EXPECT_EQ(LogLines().front(), "load image noanchor");
     EXPECT_TRUE(run.Has("code1 0"));
     EXPECT_EQ(run.Records(), CoreRecords({}));
     EXPECT_TRUE(run.Has("freed companion absent"));
