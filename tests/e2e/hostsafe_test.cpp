@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,7 @@ struct SoakPath {
     Companion companion;
     enum { kNoImage, kVmware, kTooLarge } image;
     bool loads;
+    bool hold_companion = false;   // the host keeps VEXOHWIO.DLL loaded throughout
 };
 
 void PrintTo(const SoakPath &p, std::ostream *os) { *os << p.name; }
@@ -209,6 +211,10 @@ TEST_P(Soak, NothingIsKeptPerLoad) {
         env["VEXOHWIO_IMAGE"] = SparseImage(kLargeImageBytes).string();
         env["VEXOHWIO_LOG"] = log.string();
         options.insert(options.end(), {"--reserve", std::to_string(kReserveMib)});
+    }
+    if (p.hold_companion) {
+        env["VEXOHWIO_LOG"] = log.string();
+        options.push_back("--hold-companion");
     }
     const HostRun run = Run(dir, p.exe, options, env, 300000);
     ASSERT_TRUE(run.finished);
@@ -236,6 +242,24 @@ TEST_P(Soak, NothingIsKeptPerLoad) {
     EXPECT_LT(end.heap - warm.heap, kGrowthLimit);
     EXPECT_EQ(end.handle, warm.handle) << "handles kept";
     EXPECT_EQ(end.tls, warm.tls) << "TLS indexes kept";
+    if (p.hold_companion) {
+        // The companion outlives every load, so whatever a load leaves
+        // mapped stays with it: below a byte per cycle, and every address
+        // the map call returned given back to the unmap call.
+        EXPECT_LT(end.heap - warm.heap, static_cast<long long>(kCycles));
+        std::istringstream lines(ReadText(log));
+        size_t loads = 0, mapped = 0, unmapped = 0, ignored = 0;
+        for (std::string l; std::getline(lines, l);) {
+            loads += l.rfind("map 0x000F0000 ", 0) == 0;
+            mapped += l.rfind("map ", 0) == 0 && l.compare(l.size() - 10, 10, "0x00000000") != 0;
+            unmapped += l.rfind("unmap ", 0) == 0;
+            ignored += l.find(" ignored") != std::string::npos;
+        }
+        EXPECT_GT(loads, static_cast<size_t>(kCycles));
+        EXPECT_EQ(mapped, 2 * loads) << "the BIOS area and the table, every load";
+        EXPECT_EQ(unmapped, mapped);
+        EXPECT_EQ(ignored, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,6 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SoakPath{"firmware_table", kHost62, Companion::kNone, SoakPath::kNoImage, true},
                       SoakPath{"system_companion", kHost61, Companion::kSystem, SoakPath::kNoImage, true},
                       SoakPath{"replay_vmware", kHost61, Companion::kReplay, SoakPath::kVmware, true},
+                      SoakPath{"replay_vmware_companion_held", kHost61, Companion::kReplay, SoakPath::kVmware, true,
+                               true},
                       SoakPath{"no_companion", kHost61, Companion::kNone, SoakPath::kNoImage, false},
                       SoakPath{"companion_without_memory", kHost61, Companion::kReplay, SoakPath::kTooLarge, false}),
     [](const ::testing::TestParamInfo<SoakPath> &i) { return std::string(i.param.name); });

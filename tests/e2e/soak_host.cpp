@@ -13,6 +13,8 @@
 //     --hidden-station  first enter a window station without WSF_VISIBLE
 //     --decommit-bios   first decommit 0xF0000-0xFFFFF
 //     --reserve MIB     first reserve address space until no MIB MiB are free
+//     --hold-companion  first load VEXOHWIO.DLL from the library's folder and
+//                       keep it loaded throughout, as a host that uses it too
 //
 // Output, one item a line:
 //   first load ok | first load failed <GetLastError>
@@ -46,6 +48,7 @@ struct Options {
     bool hidden_station = false;
     bool decommit_bios = false;
     unsigned reserve_mib = 0;
+    bool hold_companion = false;
 };
 
 // ---- what the process holds ------------------------------------------------
@@ -103,6 +106,15 @@ unsigned ReserveLargeRegions(SIZE_T min_bytes) {
     for (SIZE_T size = SIZE_T{1} << 30; size >= min_bytes; size /= 2)
         while (VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) ++reserved;
     return reserved;
+}
+
+// VEXOHWIO.DLL from the folder of dll, loaded for good: QUORVIX.dll then
+// binds this copy at every load and never unloads it.
+bool HoldCompanion(const char *dll) {
+    std::string path = dll;
+    const size_t slash = path.find_last_of("\\/");
+    path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "VEXOHWIO.DLL";
+    return LoadLibraryA(path.c_str()) != nullptr;
 }
 
 // ---- one cycle ---------------------------------------------------------------
@@ -210,6 +222,8 @@ bool ParseOptions(int argc, char **argv, Options *o) {
             o->hidden_station = true;
         } else if (a == "--decommit-bios") {
             o->decommit_bios = true;
+        } else if (a == "--hold-companion") {
+            o->hold_companion = true;
         } else {
             return false;
         }
@@ -224,7 +238,7 @@ int main(int argc, char **argv) {
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
                      "usage: %s QUORVIX.dll [--cycles N] [--warmup N] [--threads T] [--hidden-station] "
-                     "[--decommit-bios] [--reserve MIB]\n",
+                     "[--decommit-bios] [--reserve MIB] [--hold-companion]\n",
                      argv[0]);
         return 2;
     }
@@ -237,6 +251,10 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (o.reserve_mib) std::printf("reserved %u regions\n", ReserveLargeRegions(SIZE_T{o.reserve_mib} << 20));
+    if (o.hold_companion && !HoldCompanion(o.dll)) {
+        std::printf("companion not loaded %lu\n", GetLastError());
+        return 1;
+    }
 
     OSVERSIONINFOA v;
     v.dwOSVersionInfoSize = sizeof v;
