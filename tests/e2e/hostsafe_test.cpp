@@ -1,5 +1,6 @@
 // Unusual hosts and long-lived ones, under Wine, with the shipped DLLs: a
-// service's window station (no message box that nobody could press), a
+// service's window station and a desktop of the host's own (no message box
+// that nobody could press), a
 // Windows 98 compatibility answer with nothing mapped at 0xF0000, and the
 // soak: thousands of load / query / unload cycles on every path, after
 // which the process holds no more heap, handles or TLS indexes than before.
@@ -126,23 +127,30 @@ fs::path ImageWithAnUnmappableTable(const fs::path &dir) {
     return path;
 }
 
-// In a window station without WSF_VISIBLE nobody could press OK: each
-// message goes to the debugger instead, once, as "caption: text", and the
-// load goes on as after the box; the default station keeps the box.
-TEST_F(HostSafe, HiddenWindowStationGetsADebugStringInsteadOfTheBox) {
+// Where nobody could press OK (a window station without WSF_VISIBLE, a
+// desktop of the host's own) each message goes to the debugger instead,
+// once, as "caption: text", and the load goes on as after the box; the
+// default desktop of the visible station keeps the box.  (Station flags
+// that cannot be read are a row of the rule's own test: Wine always reads
+// them.)
+TEST_F(HostSafe, WhereNobodySeesABoxADebugStringStandsForIt) {
     struct Row {
         const char *what;
-        bool hidden;
-        bool unmappable_table;   // else no companion at all
+        const char *arrangement;   // the soak host's option, or null
+        bool unmappable_table;     // else no companion at all
         const char *load;
         std::vector<std::string> debug_strings;
         Boxes boxes;
     } rows[] = {
-        {"no companion, hidden station", true, false, "first load failed 1114",
+        {"no companion, hidden station", "--hidden-station", false, "first load failed 1114",
          {"QUORVIX.DLL: Can't Load VEXOHWIO.DLL"}, {}},
-        {"no companion, default station", false, false, "first load failed 1114", {},
+        {"no companion, a desktop of the host's own", "--own-desktop", false, "first load failed 1114",
+         {"QUORVIX.DLL: Can't Load VEXOHWIO.DLL"}, {}},
+        {"no companion, default desktop", nullptr, false, "first load failed 1114", {},
          {{"Can't Load VEXOHWIO.DLL", "QUORVIX.DLL"}}},
-        {"table that cannot be mapped, hidden station", true, true, "first load ok",
+        {"table that cannot be mapped, hidden station", "--hidden-station", true, "first load ok",
+         {"VxInsHelp: VXHW_NT_MapMemory failed"}, {}},
+        {"table that cannot be mapped, a desktop of the host's own", "--own-desktop", true, "first load ok",
          {"VxInsHelp: VXHW_NT_MapMemory failed"}, {}},
     };
     for (const Row &row : rows) {
@@ -151,7 +159,7 @@ TEST_F(HostSafe, HiddenWindowStationGetsADebugStringInsteadOfTheBox) {
         std::map<std::string, std::string> env = {{"WINEDEBUG", "-all,+relay,+debugstr"}};
         if (row.unmappable_table) env["VEXOHWIO_IMAGE"] = ImageWithAnUnmappableTable(dir).string();
         std::vector<std::string> options = {"--warmup", "0"};   // one load
-        if (row.hidden) options.push_back("--hidden-station");
+        if (row.arrangement) options.push_back(row.arrangement);
         const HostRun run = Run(dir, kHost61, options, env, 60000);
         ASSERT_TRUE(run.finished) << "LoadLibrary did not return";
         EXPECT_TRUE(run.Has(row.load)) << run.out;

@@ -11,6 +11,7 @@
 //     --warmup N        warm-up cycles before the first measure (default 20)
 //     --threads T       the cycles run on T threads at once (default 1)
 //     --hidden-station  first enter a window station without WSF_VISIBLE
+//     --own-desktop     first put this thread on a desktop of its own
 //     --decommit-bios   first decommit 0xF0000-0xFFFFF
 //     --reserve MIB     first reserve address space until no MIB MiB are free
 //     --hold-companion  first load VEXOHWIO.DLL from the library's folder and
@@ -46,6 +47,7 @@ struct Options {
     unsigned warmup = 20;
     unsigned threads = 1;
     bool hidden_station = false;
+    bool own_desktop = false;
     bool decommit_bios = false;
     unsigned reserve_mib = 0;
     bool hold_companion = false;
@@ -95,6 +97,13 @@ void Measure(const char *when) {
 bool EnterHiddenStation() {
     HWINSTA station = CreateWindowStationA("quorvix-soak", 0, WINSTA_ALL_ACCESS, nullptr);
     return station && SetProcessWindowStation(station);
+}
+
+// A desktop that no person looks at, on the visible station: a box shown
+// there would never be closed.
+bool EnterOwnDesktop() {
+    HDESK desktop = CreateDesktopA("quorvix-soak", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    return desktop && SetThreadDesktop(desktop);
 }
 
 // Address space reserved for good until no block of min_bytes can be had
@@ -220,6 +229,8 @@ bool ParseOptions(int argc, char **argv, Options *o) {
             if (!number(&o->reserve_mib)) return false;
         } else if (a == "--hidden-station") {
             o->hidden_station = true;
+        } else if (a == "--own-desktop") {
+            o->own_desktop = true;
         } else if (a == "--decommit-bios") {
             o->decommit_bios = true;
         } else if (a == "--hold-companion") {
@@ -237,13 +248,17 @@ int main(int argc, char **argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
-                     "usage: %s QUORVIX.dll [--cycles N] [--warmup N] [--threads T] [--hidden-station] "
+                     "usage: %s QUORVIX.dll [--cycles N] [--warmup N] [--threads T] [--hidden-station] [--own-desktop] "
                      "[--decommit-bios] [--reserve MIB] [--hold-companion]\n",
                      argv[0]);
         return 2;
     }
     if (o.hidden_station && !EnterHiddenStation()) {
         std::printf("hidden station failed %lu\n", GetLastError());
+        return 1;
+    }
+    if (o.own_desktop && !EnterOwnDesktop()) {
+        std::printf("own desktop failed %lu\n", GetLastError());
         return 1;
     }
     if (o.decommit_bios && !VirtualFree(reinterpret_cast<void *>(0xF0000), 0x10000, MEM_DECOMMIT)) {
