@@ -28,6 +28,20 @@ void ScanStrings(const TableView &table, const StructureExtent &s) {
     Clobber(g_slots);
 }
 
+// The handle or string array a record of spec makes.
+void AllocateArrays(const quorvix::RecordSpec &spec, const TableView &table, const StructureExtent &s) {
+    for (uint8_t i = 0; i < spec.field_count; ++i) {
+        const quorvix::FieldKind kind = spec.fields[i].kind;
+        if (kind == quorvix::FieldKind::kHandleArray) {
+            quorvix::AllocateBlock(s.length < 15 ? 0u : (s.length - 15u) / 2u * 2u);
+        } else if (kind == quorvix::FieldKind::kStringArray) {
+            // Count references; the Count is the structure byte the field before holds.
+            const int16_t count_at = spec.fields[i - 1].structure_offset;
+            quorvix::AllocateBlock(table.Field(s.pos, static_cast<uint32_t>(count_at)) * 4u);
+        }
+    }
+}
+
 }  // namespace
 
 uint32_t LimitWalk(const TableView &table) {
@@ -38,27 +52,14 @@ uint32_t LimitWalk(const TableView &table) {
         if (!quorvix::NextStructure(table, pos, &s)) break;
         if (s.type < quorvix::kTypeCount) {
             ++decoded;
-            quorvix::AllocateBlock(quorvix::RecordSize(s.type));
-            switch (s.type) {
-                case 4:
-                    std::memset(g_slots, 0, sizeof g_slots);
-                    Clobber(g_slots);
-                    ScanStrings(table, s);
-                    break;
-                case 5:  // no strings; the handle array of (Length - 15) / 2 words
-                    quorvix::AllocateBlock(s.length < 15 ? 0u : (s.length - 15u) / 2u * 2u);
-                    break;
-                case 11:
-                case 12:  // the string array of Count references
-                    ScanStrings(table, s);
-                    quorvix::AllocateBlock(table.Field(s.pos, 4) * 4u);
-                    break;
-                case 15:
-                    break;
-                default:
-                    ScanStrings(table, s);
-                    break;
+            const quorvix::RecordSpec &spec = quorvix::kTypeRecords[s.type];
+            quorvix::AllocateBlock(spec.size);
+            if (spec.strings == quorvix::StringRule::kClearThenCollect) {
+                std::memset(g_slots, 0, sizeof g_slots);
+                Clobber(g_slots);
             }
+            if (spec.strings != quorvix::StringRule::kNone) ScanStrings(table, s);
+            AllocateArrays(spec, table, s);
         }
         pos = s.end;
     }

@@ -22,9 +22,13 @@ build=build/windows-x86
 captured=fixtures/public/u-root/Lenovo-ThinkPad-T480.bin
 captured_name="a Lenovo ThinkPad T480 (SMBIOS 3.0), from u-root's test data"
 
+# The run's wineserver goes when the job ends: one stays 900 seconds after
+# its last program otherwise.
+trap '"$run" "$build" --stop-server' EXIT
+
 for arg in "$@"; do
   case "$arg" in
-    --image|--image=*|--dump-bin|--dump-bin=*|--help|-h|--version) exec "$run" "$build" "$@" ;;
+    --image|--image=*|--dump-bin|--dump-bin=*|--help|-h|--version) "$run" "$build" "$@"; exit ;;
   esac
 done
 
@@ -33,26 +37,28 @@ tables=${QUORVIX_DMI_TABLES:-/sys/firmware/dmi/tables}
 if [ -r "$tables/smbios_entry_point" ] && [ -r "$tables/DMI" ]; then
   # A copy, so that Wine reads two plain files.
   copy=$(mktemp -d)
-  trap 'rm -rf "$copy"' EXIT
+  trap 'rm -rf "$copy"; "$run" "$build" --stop-server' EXIT
   cp "$tables/smbios_entry_point" "$tables/DMI" "$copy/"
   echo "This machine's SMBIOS table, replayed from $tables:" >&2
   "$run" "$build" --image "$copy" "$@"
   exit
 fi
 
-# Whether Wine's table holds any string: -s asks every keyword a string answers.
-strings=0
-for keyword in bios-vendor bios-version system-manufacturer system-product-name baseboard-manufacturer \
-               chassis-manufacturer; do
-  if "$run" "$build" -s "$keyword" 2>/dev/null | grep -qvx 'Not Specified'; then
-    strings=1
-    break
-  fi
-done
-if [ "$strings" = 1 ]; then
-  exec "$run" "$build" "$@"
+# Whether Wine's table holds any string, from one run: the structures of
+# types 0 to 3 (no entry point, whose anchor is text too) in JSON, searched
+# for a string that is not empty.
+if "$run" "$build" --json -t 0,1,2,3 2>/dev/null | python3 -c '
+import json, sys
+def strings(v):
+    if isinstance(v, dict):
+        if v.get("latin1"): return True
+        return any(strings(x) for x in v.values())
+    return isinstance(v, list) and any(strings(x) for x in v)
+sys.exit(0 if strings(json.load(sys.stdin)) else 1)'; then
+  "$run" "$build" "$@"
+  exit
 fi
 echo "No SMBIOS data to show here: $tables is not readable and Wine's firmware table" \
      "(from /sys/class/dmi/id) holds no strings, so this shows a captured machine instead." >&2
 printf '==== Captured machine: %s\n==== File: %s\n' "$captured_name" "$captured" >&2
-exec "$run" "$build" --image "$captured" "$@"
+"$run" "$build" --image "$captured" "$@"

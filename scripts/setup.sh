@@ -2,6 +2,9 @@
 # Installs the Debian packages the build and the tests need, where missing.
 # Runs apt-get as root (through sudo when not root).  Fails loudly.
 set -euo pipefail
+# Everything it says goes to standard error: the caller's standard output
+# stays its own (scripts/inventory.sh --json > out.json on a fresh machine).
+exec 1>&2
 
 packages=(
   cmake ninja-build git python3           # build
@@ -13,6 +16,7 @@ packages=(
   googletest                              # GoogleTest sources, built with our compilers
   nlohmann-json3-dev libcli11-dev         # the inventory tool's JSON and flags
   dmidecode                               # the independent decoder the tests compare with
+  python3-jsonschema                      # validates the tool's JSON against docs/inventory.schema.json
   gzip util-linux procps                  # unpacking fixtures, flock, pgrep
 )
 

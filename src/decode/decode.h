@@ -1,5 +1,5 @@
 // The decoding core: the walk over a structure table, the string slot table,
-// the sixteen record lists and the entry-point record that the query reads.
+// the record lists and the entry-point record that the query reads.
 #pragma once
 
 #include <cstddef>
@@ -7,37 +7,69 @@
 
 #include "decode/bytes.h"
 #include "decode/extent.h"
+#include "decode/record_fields.h"
 
 namespace quorvix {
 
-constexpr unsigned kTypeCount = 16;   // types 0 to 15 have a decoder
-constexpr unsigned kSlotCount = 255;  // string slots 1 to 255
-constexpr uint32_t kEntryPointRecordSize = 15;
+constexpr unsigned kTypeCount = kTypeRecordCount;  // types 0 to 15 have a record of codes 2 to 17
+constexpr unsigned kSlotCount = 255;               // string slots 1 to 255
+constexpr uint32_t kEntryPointRecordSize = sizeof(EntryPointRecord);
+
+// The lists: 0 to 15 hold the records of types 0 to 15 (codes 2 to 17),
+// then one list per record of kDetailRecords (codes 0x104 to 0x113), then
+// the StructureRecords of types 0 to 255 (codes 0x200 to 0x2FF).
+constexpr unsigned kDetailList = kTypeCount;
+constexpr unsigned kStructureList = kDetailList + kDetailRecordCount;
+constexpr unsigned kListCount = kStructureList + kStructureTypeCount;
+
+// The description of the records of list l.
+constexpr const RecordSpec &ListRecord(unsigned list) {
+    return list < kDetailList ? kTypeRecords[list]
+           : list < kStructureList ? kDetailRecords[list - kDetailList]
+                                   : kStructureRecord;
+}
 
 // Record size of structure type t (0 to 15).
 uint32_t RecordSize(unsigned type);
 // Offset of the link inside a record of type t: always RecordSize - 4.
 inline uint32_t LinkOffset(unsigned type) { return RecordSize(type) - 4; }
 
+// Where the table was read from, and what the load found: the source's part
+// of LibraryInfoRecord (the library's version and the structure count are
+// added when it is built).
+struct TableInfo {
+    uint8_t source;          // VexoTableSource
+    uint8_t smbios_major;
+    uint8_t smbios_minor;
+    uint8_t smbios_docrev;
+    uint8_t status;          // VexoTableStatus
+    uint32_t length;         // 0 where no table was read
+    uint32_t address;
+};
+
 // Process-wide decode state.  Written only while the library loads; read
 // afterwards by the query and the aids.
 struct DecodeState {
-    uint8_t *heads[kTypeCount];
-    uint8_t *tails[kTypeCount];
+    uint8_t *heads[kListCount];
+    uint8_t *tails[kListCount];
     uint32_t slots[kSlotCount + 1];   // slot 0 unused
     uint32_t slots_used;              // slots above it are all 0
     uint8_t *entry_point;             // EntryPointRecord, or null
+    uint32_t visited;                 // structures the walks visited
+    TableInfo table;
 };
 extern DecodeState g_decode;
 
-// Decodes the structure at pos (type 0 to 15, already placed by
-// NextStructure) and moves pos to the next structure.  False when the heap
-// is exhausted: a record whose own block could not be had is not on its
-// list; one whose array could not be had is, with a null array reference
-// and the fields after it zero.
-bool DecodeStructure(const TableView &table, const StructureExtent &s, uint32_t &pos);
+// Makes the records of the structure s (already placed by NextStructure):
+// the record of codes 2 to 17 for types 0 to 15, the record of codes 0x104
+// to 0x113 for types 4, 16, 17 and 19, and its StructureRecord, in that
+// order.  False when the heap is exhausted: a record whose own block could
+// not be had is not on its list; one whose array could not be had is, with
+// a null array reference and the fields after it zero, and the records
+// after it are not made.
+bool DecodeStructure(const TableView &table, const StructureExtent &s);
 
-// Walks the table and decodes every structure of types 0 to 15 that lies
+// Walks the table and makes the records of every structure that lies
 // inside it, in table order.  A structure that cannot be placed inside the
 // table ends the walk.  When counts is not null, counts[t] grows by one for
 // each structure of type t <= 15 that is met.  False when the heap was
@@ -56,6 +88,25 @@ inline const uint8_t *ListHead(unsigned type) {
 inline const uint8_t *RecordLink(unsigned type, const uint8_t *rec) {
     return PointerFrom<const uint8_t>(GetU32(rec + LinkOffset(type)));
 }
+// The link stored in a record of list l.
+inline const uint8_t *ListLink(unsigned list, const uint8_t *rec) {
+    return PointerFrom<const uint8_t>(GetU32(rec + static_cast<uint32_t>(ListRecord(list).link_offset)));
+}
+
+// The list that holds the records of query code code, or -1 for a code of
+// no list (1, 0x100, and every code that has no record).
+constexpr int ListOfCode(uint32_t code) {
+    if (code >= 2 && code < 2 + kTypeCount) return static_cast<int>(code - 2);
+    for (unsigned i = 0; i < kDetailRecordCount; ++i) {
+        if (kDetailRecords[i].code == code) return static_cast<int>(kDetailList + i);
+    }
+    if (code >= VEXO_QUERY_STRUCTURE_BASE && code < VEXO_QUERY_STRUCTURE_BASE + kStructureTypeCount)
+        return static_cast<int>(kStructureList + (code - VEXO_QUERY_STRUCTURE_BASE));
+    return -1;
+}
+
+// The LibraryInfoRecord of this load, into out (sizeof(LibraryInfoRecord)).
+void BuildLibraryInfo(uint8_t *out);
 
 // ---- allocation ---------------------------------------------------------
 // Records, handle arrays and string arrays come from the process heap

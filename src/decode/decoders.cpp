@@ -1,9 +1,13 @@
-// The sixteen decoders, written as field lists over one set of common steps.
+// The decoders, derived from the field lists of decode/record_fields.h over
+// one set of common steps.
 //
-// Common steps for every type: obtain the record, append it at the tail of
-// its list, copy the structure header, collect the strings into the slot
-// table, fill the fields, move the position.  What differs between types is
-// only the layout below and the few exceptions marked in it.
+// Common steps for every record: obtain it, append it at the tail of its
+// list, fill the fields in list order (the structure header first), move
+// on.  What differs between records is only their field list and the two
+// rules of their description: how strings resolve (StringRule) and which
+// structure bytes a field may take (FieldReads).  The exceptions of codes 2
+// to 17 (type 4 clears the slots, types 5 and 15 collect nothing, 11 and 12
+// copy slots, 5 builds its handle array) are those rules and kinds.
 #include <array>
 #include <cstring>
 #include <utility>
@@ -13,135 +17,116 @@
 namespace quorvix {
 namespace {
 
-enum class Kind : uint8_t {
+// ---- runs: the field lists as the decoder executes them -------------------
+
+enum class Op : uint8_t {
     kCopy,            // size bytes from structure offset src, as stored
     kString,          // string number at src, resolved to a reference
-    kBiosExtension,   // address of structure offset 0x12 when Length > 0x12
-    kHandleArray,     // type 5: (Length - 15) / 2 words from 0x0F
-    kStringArray,     // types 11, 12: slots 1..Count, Count at src
+    kBiosExtension,   // address of structure offset src when Length > src
+    kHandleArray,     // type 5: (Length - 15) / 2 words from src
+    kStringArray,     // Count references, Count at record byte dst - 1
+    kFormatted,       // address of the structure's first byte
+    kStringCount,     // the structure's own string count
 };
 
-enum class Strings : uint8_t {
-    kCollect,           // the common step
-    kClearThenCollect,  // type 4 empties all 255 slots first
-    kNone,              // types 5 and 15 leave the slot table as it is
-};
-
-struct Field {
-    Kind kind;
+struct Run {
+    Op op;
     uint8_t src;   // structure offset
     uint8_t dst;   // record offset
-    uint8_t size;  // bytes, for kCopy
+    uint8_t size;  // bytes
 };
 
-struct Layout {
-    uint8_t record_size;
-    Strings strings;
-    const Field *fields;
-    uint8_t field_count;
-};
-
-constexpr Field C(uint8_t src, uint8_t dst, uint8_t size) { return {Kind::kCopy, src, dst, size}; }
-constexpr Field S(uint8_t src, uint8_t dst) { return {Kind::kString, src, dst, 4}; }
-
-// Type 0, BiosRecord, 35 bytes.
-constexpr Field kBios[] = {
-    S(0x04, 4), S(0x05, 8), C(0x06, 12, 2), S(0x08, 14), C(0x09, 18, 1),
-    C(0x0A, 19, 8), {Kind::kBiosExtension, 0x12, 27, 4},
-};
-// Types 1 and 2, SystemRecord and BaseboardRecord, 24 bytes.
-constexpr Field kSystem[] = {S(0x04, 4), S(0x05, 8), S(0x06, 12), S(0x07, 16)};
-// Type 3, ChassisRecord, 25 bytes.
-constexpr Field kChassis[] = {S(0x04, 4), C(0x05, 8, 1), S(0x06, 9), S(0x07, 13), S(0x08, 17)};
-// Type 4, ProcessorRecord, 39 bytes.  Processor ID is 8 bytes in stored order.
-constexpr Field kProcessor[] = {
-    S(0x04, 4), C(0x05, 8, 2), S(0x07, 10), C(0x08, 14, 8), S(0x10, 22),
-    C(0x11, 26, 1), C(0x12, 27, 2), C(0x14, 29, 2), C(0x16, 31, 2), C(0x18, 33, 2),
-};
-// Type 5, MemoryControllerRecord, 23 bytes.
-// Bytes 0x04 to 0x0E land in record bytes 4 to 14 unchanged.
-constexpr Field kMemoryController[] = {C(0x04, 4, 11), {Kind::kHandleArray, 0x0F, 15, 4}};
-// Type 6, MemoryModuleRecord, 19 bytes.
-constexpr Field kMemoryModule[] = {S(0x04, 4), C(0x05, 8, 7)};
-// Type 7, CacheRecord, 22 bytes.
-constexpr Field kCache[] = {S(0x04, 4), C(0x05, 8, 10)};
-// Type 8, PortConnectorRecord, 19 bytes.
-constexpr Field kPortConnector[] = {S(0x04, 4), C(0x05, 8, 1), S(0x06, 9), C(0x07, 13, 2)};
-// Type 9, SystemSlotRecord, 19 bytes.
-constexpr Field kSystemSlot[] = {S(0x04, 4), C(0x05, 8, 7)};
-// Type 10, OnboardDevicesRecord, 18 bytes: the first two devices.
-constexpr Field kOnboardDevices[] = {C(0x04, 4, 1), S(0x05, 5), C(0x06, 9, 1), S(0x07, 10)};
-// Types 11 and 12, OemStringsRecord and ConfigOptionsRecord, 13 bytes.
-constexpr Field kStringList[] = {C(0x04, 4, 1), {Kind::kStringArray, 0x04, 5, 4}};
-// Type 13, BiosLanguageRecord, 13 bytes.
-constexpr Field kBiosLanguage[] = {C(0x04, 4, 1), S(0x15, 5)};
-
-template <size_t N>
-constexpr Layout L(uint8_t size, Strings strings, const Field (&fields)[N]) {
-    return {size, strings, fields, static_cast<uint8_t>(N)};
-}
-
-constexpr Layout kLayouts[kTypeCount] = {
-    L(35, Strings::kCollect, kBios),
-    L(24, Strings::kCollect, kSystem),
-    L(24, Strings::kCollect, kSystem),
-    L(25, Strings::kCollect, kChassis),
-    L(39, Strings::kClearThenCollect, kProcessor),
-    L(23, Strings::kNone, kMemoryController),
-    L(19, Strings::kCollect, kMemoryModule),
-    L(22, Strings::kCollect, kCache),
-    L(19, Strings::kCollect, kPortConnector),
-    L(19, Strings::kCollect, kSystemSlot),
-    L(18, Strings::kCollect, kOnboardDevices),
-    L(13, Strings::kCollect, kStringList),
-    L(13, Strings::kCollect, kStringList),
-    L(13, Strings::kCollect, kBiosLanguage),
-    {8, Strings::kCollect, nullptr, 0},
-    {8, Strings::kNone, nullptr, 0},
-};
-
-// The fields of a layout write every record byte between the header and
-// the link, in order and once each; the decoder relies on it to leave no
-// byte of a fresh record unwritten.
-constexpr bool FieldsTileTheRecord(const Layout &l) {
-    uint32_t next = 4;
-    for (uint8_t i = 0; i < l.field_count; ++i) {
-        if (l.fields[i].dst != next) return false;
-        next += l.fields[i].size;
+constexpr Op OpOf(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::kString: return Op::kString;
+        case FieldKind::kBiosExtension: return Op::kBiosExtension;
+        case FieldKind::kHandleArray: return Op::kHandleArray;
+        case FieldKind::kStringArray: return Op::kStringArray;
+        case FieldKind::kFormatted: return Op::kFormatted;
+        case FieldKind::kStringCount: return Op::kStringCount;
+        default: return Op::kCopy;
     }
-    return next + 4 == l.record_size;
 }
 
-// A layout with a field that allocates (and so may fail half-way).
-constexpr bool AllocatesAnArray(const Layout &l) {
-    for (uint8_t i = 0; i < l.field_count; ++i) {
-        if (l.fields[i].kind == Kind::kHandleArray || l.fields[i].kind == Kind::kStringArray) return true;
+constexpr size_t kMaxRuns = 64;
+struct Runs {
+    Run run[kMaxRuns];
+    size_t count;
+};
+
+// The fields in list order.  Where fields are read at fixed offsets, copies
+// that follow each other in the structure and in the record merge into one
+// run (the header's three fields become one 4-byte copy); a field that is
+// read only inside the formatted area stays a run of its own.
+constexpr Runs MakeRuns(const RecordSpec &r) {
+    Runs out{};
+    for (uint8_t i = 0; i < r.field_count; ++i) {
+        const FieldSpec &f = r.fields[i];
+        const Run run = {OpOf(f.kind), static_cast<uint8_t>(f.structure_offset < 0 ? 0 : f.structure_offset),
+                         f.record_offset, f.width};
+        if (out.count > 0 && r.reads == FieldReads::kFixedOffset && run.op == Op::kCopy) {
+            Run &last = out.run[out.count - 1];
+            if (last.op == Op::kCopy && last.src + last.size == run.src && last.dst + last.size == run.dst) {
+                last.size = static_cast<uint8_t>(last.size + run.size);
+                continue;
+            }
+        }
+        out.run[out.count++] = run;
+    }
+    return out;
+}
+
+// Decoder I makes the records of list I's description: 0 to 15 (types 0 to
+// 15), then the detail records, then the StructureRecord.
+constexpr unsigned kDecoderCount = kStructureList + 1;
+template <unsigned I>
+inline constexpr Runs kRuns = MakeRuns(ListRecord(I));
+
+constexpr bool AllocatesAnArray(const Runs &runs) {
+    for (size_t i = 0; i < runs.count; ++i) {
+        if (runs.run[i].op == Op::kHandleArray || runs.run[i].op == Op::kStringArray) return true;
     }
     return false;
 }
 
-// Slot n receives the address of the n-th string; the 256th and later
-// strings are stepped over.  The walk has already found the two closing
-// NULs before s.end, so every string found here ends inside the table.
-void CollectStrings(const TableView &table, const StructureExtent &s) {
+// ---- strings ---------------------------------------------------------------
+
+// The structure's own strings: the first 255 of its string-set.  The walk
+// has already found the two closing NULs before s.end, so every string
+// found here ends inside the table.
+struct OwnStrings {
+    uint32_t address[kSlotCount];
+    uint32_t count;
+};
+
+void FindOwnStrings(const TableView &table, const StructureExtent &s, OwnStrings &own) {
     const uint8_t *b = table.base;
     uint32_t p = s.pos + s.length;
-    unsigned n = 0;
+    uint32_t n = 0;
     while (p < s.end && b[p] != 0) {
-        if (n < kSlotCount) g_decode.slots[++n] = table.AddressOf(p);
+        if (n < kSlotCount) own.address[n++] = table.AddressOf(p);
         const void *z = std::memchr(b + p, 0, s.end - p);
         p = static_cast<uint32_t>(static_cast<const uint8_t *>(z) - b) + 1;
     }
-    if (n > g_decode.slots_used) g_decode.slots_used = n;
+    own.count = n;
 }
 
-void Append(unsigned type, uint8_t *rec) {
-    if (g_decode.tails[type]) {
-        PutU32(g_decode.tails[type], LinkOffset(type), AddressOf(rec));
+// Slot n receives the address of the n-th string; the 256th and later
+// strings are stepped over.
+void CollectStrings(const OwnStrings &own) {
+    std::memcpy(g_decode.slots + 1, own.address, own.count * sizeof own.address[0]);
+    if (own.count > g_decode.slots_used) g_decode.slots_used = own.count;
+}
+
+// ---- the common steps --------------------------------------------------------
+
+void Append(unsigned list, uint8_t *rec) {
+    if (g_decode.tails[list]) {
+        PutU32(g_decode.tails[list], static_cast<uint32_t>(ListRecord(list).link_offset), AddressOf(rec));
     } else {
-        g_decode.heads[type] = rec;
+        g_decode.heads[list] = rec;
     }
-    g_decode.tails[type] = rec;
+    g_decode.tails[list] = rec;
 }
 
 // The structure's bytes from its first to the end of the table.  A field
@@ -152,92 +137,138 @@ struct Source {
     uint8_t Byte(uint32_t off) const { return off < room ? at[off] : 0; }
 };
 
-// Field I of type Type's layout.  The layout is a constant, so each field
-// compiles to straight-line code with its offsets and size folded in.
-// False when an array could not be allocated (its reference stays 0).
-template <unsigned Type, size_t I>
-bool FillField(const TableView &table, const StructureExtent &s, const Source &src, uint8_t *rec) {
-    constexpr Field f = kLayouts[Type].fields[I];
-    if constexpr (f.kind == Kind::kCopy) {
-        if (static_cast<uint32_t>(f.src + f.size) <= src.room) {
-            std::memcpy(rec + f.dst, src.at + f.src, f.size);
+struct Structure {
+    const TableView &table;
+    const StructureExtent &s;
+    const Source src;
+    const OwnStrings &own;
+};
+
+// Run J of decoder I.  The runs are constants, so each compiles to
+// straight-line code with its offsets and size folded in.  False when an
+// array could not be allocated (its reference stays 0).
+template <unsigned I, size_t J>
+bool FillRun(const Structure &st, uint8_t *rec) {
+    constexpr RecordSpec spec = ListRecord(I);
+    constexpr Run r = kRuns<I>.run[J];
+    constexpr bool within = spec.reads == FieldReads::kWithinLength;
+    constexpr bool own = spec.strings == StringRule::kOwn;
+    const Source &src = st.src;
+    if constexpr (r.op == Op::kCopy) {
+        if (within && r.src + r.size > st.s.length) {
+            std::memset(rec + r.dst, 0, r.size);
+        } else if (static_cast<uint32_t>(r.src + r.size) <= src.room) {
+            std::memcpy(rec + r.dst, src.at + r.src, r.size);
         } else {
-            for (uint32_t i = 0; i < f.size; ++i) rec[f.dst + i] = src.Byte(f.src + i);
+            for (uint32_t i = 0; i < r.size; ++i) rec[r.dst + i] = src.Byte(r.src + i);
         }
-    } else if constexpr (f.kind == Kind::kString) {
-        PutU32(rec, f.dst, ResolveString(src.Byte(f.src)));
-    } else if constexpr (f.kind == Kind::kBiosExtension) {
-        PutU32(rec, f.dst, s.length > f.src ? table.AddressOf(s.pos + f.src) : 0);
-    } else if constexpr (f.kind == Kind::kHandleArray) {
-        const uint32_t n = s.length < 15 ? 0 : (s.length - 15u) / 2u;
+    } else if constexpr (r.op == Op::kString) {
+        const uint8_t number = within && r.src >= st.s.length ? 0 : src.Byte(r.src);
+        uint32_t ref = 0;
+        if constexpr (own) {
+            if (number != 0 && number <= st.own.count) ref = st.own.address[number - 1];
+        } else {
+            ref = ResolveString(number);
+        }
+        PutU32(rec, r.dst, ref);
+    } else if constexpr (r.op == Op::kBiosExtension) {
+        PutU32(rec, r.dst, st.s.length > r.src ? st.table.AddressOf(st.s.pos + r.src) : 0);
+    } else if constexpr (r.op == Op::kFormatted) {
+        PutU32(rec, r.dst, st.table.AddressOf(st.s.pos));
+    } else if constexpr (r.op == Op::kStringCount) {
+        rec[r.dst] = static_cast<uint8_t>(st.own.count);
+    } else if constexpr (r.op == Op::kHandleArray) {
+        const uint32_t n = st.s.length < 15 ? 0 : (st.s.length - 15u) / 2u;
         uint8_t *handles = AllocateBlock(n * 2u);
         if (!handles) return false;
-        PutU32(rec, f.dst, AddressOf(handles));
-        for (uint32_t i = 0; i < n * 2u; ++i) handles[i] = src.Byte(f.src + i);
+        PutU32(rec, r.dst, AddressOf(handles));
+        for (uint32_t i = 0; i < n * 2u; ++i) handles[i] = src.Byte(r.src + i);
     } else {
-        static_assert(f.kind == Kind::kStringArray, "every field kind is handled");
-        const uint8_t count = src.Byte(f.src);
+        static_assert(r.op == Op::kStringArray, "every run is handled");
+        static_assert(r.dst > 0, "the count is the record byte before the array");
+        const uint8_t count = rec[r.dst - 1];
         uint8_t *array = AllocateBlock(count * 4u);
         if (!array) return false;
-        PutU32(rec, f.dst, AddressOf(array));
-        for (uint32_t i = 0; i < count; ++i) PutU32(array, i * 4u, g_decode.slots[i + 1]);
+        PutU32(rec, r.dst, AddressOf(array));
+        const uint32_t *from = own ? st.own.address : g_decode.slots + 1;
+        std::memcpy(array, from, count * 4u);
     }
     return true;
 }
 
-// The fields in layout order; the first that fails ends the fill.
-template <unsigned Type, size_t... I>
-bool FillFields(const TableView &table, const StructureExtent &s, [[maybe_unused]] uint8_t *rec,
-                std::index_sequence<I...>) {
-    [[maybe_unused]] const Source src = {table.base + s.pos, table.length - s.pos};
-    return (FillField<Type, I>(table, s, src, rec) && ...);
+// The runs in order; the first that fails ends the fill.
+template <unsigned I, size_t... J>
+bool FillRuns(const Structure &st, uint8_t *rec, std::index_sequence<J...>) {
+    return (FillRun<I, J>(st, rec) && ...);
 }
 
-// The common steps for one type; kDecoders holds one instance per type.
-template <unsigned Type>
-bool DecodeAs(const TableView &table, const StructureExtent &s) {
-    constexpr Layout layout = kLayouts[Type];
-    static_assert(FieldsTileTheRecord(layout), "a layout leaves a record byte unwritten or writes one twice");
-    uint8_t *rec = AllocateBlock(layout.record_size);
+// The common steps for one record; list is I, or for a StructureRecord the
+// list of the structure's type.
+template <unsigned I>
+bool DecodeAs(const Structure &st, unsigned list) {
+    constexpr RecordSpec spec = ListRecord(I);
+    constexpr Runs runs = kRuns<I>;
+    static_assert(runs.count <= kMaxRuns, "more runs than a record holds");
+    uint8_t *rec = AllocateBlock(spec.size);
     if (!rec) return false;
-    if constexpr (AllocatesAnArray(layout)) {
+    if constexpr (AllocatesAnArray(runs)) {
         // Zeroed first, so a second allocation that fails leaves a null
         // array reference behind rather than stale heap bytes.
-        std::memset(rec, 0, layout.record_size);
+        std::memset(rec, 0, spec.size);
     } else {
-        // The header and the fields write every other byte.
-        PutU32(rec, layout.record_size - 4u, 0);
+        // The runs write every other byte (the lists tile their records).
+        PutU32(rec, static_cast<uint32_t>(spec.link_offset), 0);
     }
-    Append(Type, rec);
-    std::memcpy(rec, table.base + s.pos, 4);
-    if constexpr (layout.strings == Strings::kClearThenCollect) {
+    Append(list, rec);
+    if constexpr (spec.strings == StringRule::kClearThenCollect) {
         // Slots above slots_used are 0 already, so this empties all 255.
         // (Clearing the whole table each time also stalls the slot reads
         // that follow it.)
         std::memset(g_decode.slots + 1, 0, g_decode.slots_used * sizeof g_decode.slots[0]);
         g_decode.slots_used = 0;
     }
-    if constexpr (layout.strings != Strings::kNone) CollectStrings(table, s);
-    return FillFields<Type>(table, s, rec, std::make_index_sequence<layout.field_count>());
+    if constexpr (spec.strings == StringRule::kCollect || spec.strings == StringRule::kClearThenCollect)
+        CollectStrings(st.own);
+    return FillRuns<I>(st, rec, std::make_index_sequence<runs.count>());
 }
 
-using Decoder = bool (*)(const TableView &table, const StructureExtent &s);
+using Decoder = bool (*)(const Structure &st, unsigned list);
 
-template <size_t... T>
-constexpr std::array<Decoder, kTypeCount> MakeDecoders(std::index_sequence<T...>) {
-    return {{DecodeAs<T>...}};
+template <size_t... I>
+constexpr std::array<Decoder, sizeof...(I)> MakeDecoders(std::index_sequence<I...>) {
+    return {{DecodeAs<I>...}};
 }
 
-constexpr std::array<Decoder, kTypeCount> kDecoders = MakeDecoders(std::make_index_sequence<kTypeCount>());
+constexpr std::array<Decoder, kDecoderCount> kDecoders = MakeDecoders(std::make_index_sequence<kDecoderCount>());
+
+// The detail list of structure type t, or 0 when t has none.
+constexpr std::array<uint8_t, kStructureTypeCount> MakeDetailLists() {
+    std::array<uint8_t, kStructureTypeCount> lists{};
+    for (unsigned i = 0; i < kDetailRecordCount; ++i) {
+        lists[static_cast<size_t>(kDetailRecords[i].type)] = static_cast<uint8_t>(kDetailList + i);
+    }
+    return lists;
+}
+constexpr std::array<uint8_t, kStructureTypeCount> kDetailLists = MakeDetailLists();
+
+// The records of codes 0x104 and up.
+constexpr bool kMakeNewRecords = false;
+bool MakeNewRecords(const Structure &st) {
+    const unsigned detail = kDetailLists[st.s.type];
+    if (detail != 0 && !kDecoders[detail](st, detail)) return false;
+    return kDecoders[kStructureList](st, kStructureList + st.s.type);
+}
 
 }  // namespace
 
-uint32_t RecordSize(unsigned type) { return type < kTypeCount ? kLayouts[type].record_size : 0; }
+uint32_t RecordSize(unsigned type) { return type < kTypeCount ? kTypeRecords[type].size : 0; }
 
-bool DecodeStructure(const TableView &table, const StructureExtent &s, uint32_t &pos) {
-    const bool ok = kDecoders[s.type](table, s);
-    pos = s.end;
-    return ok;
+bool DecodeStructure(const TableView &table, const StructureExtent &s) {
+    OwnStrings own;
+    FindOwnStrings(table, s, own);
+    const Structure st = {table, s, {table.base + s.pos, table.length - s.pos}, own};
+    if (s.type < kTypeCount && !kDecoders[s.type](st, s.type)) return false;
+    return kMakeNewRecords ? MakeNewRecords(st) : true;
 }
 
 }  // namespace quorvix

@@ -58,6 +58,22 @@ void ReleaseBlock(uint8_t *block) {
 
 size_t LiveBlockCount() { return g_live_blocks; }
 
+void BuildLibraryInfo(uint8_t *out) {
+    const TableInfo &t = g_decode.table;
+    out[offsetof(LibraryInfoRecord, LibraryMajor)] = QUORVIX_VERSION_MAJOR;
+    out[offsetof(LibraryInfoRecord, LibraryMinor)] = QUORVIX_VERSION_MINOR;
+    out[offsetof(LibraryInfoRecord, LibraryPatch)] = QUORVIX_VERSION_PATCH;
+    out[offsetof(LibraryInfoRecord, Source)] = t.source;
+    out[offsetof(LibraryInfoRecord, SmbiosMajor)] = t.smbios_major;
+    out[offsetof(LibraryInfoRecord, SmbiosMinor)] = t.smbios_minor;
+    out[offsetof(LibraryInfoRecord, SmbiosDocrev)] = t.smbios_docrev;
+    out[offsetof(LibraryInfoRecord, Status)] = t.status;
+    const bool read = t.status == VEXO_STATUS_TABLE_READ;
+    PutU32(out, offsetof(LibraryInfoRecord, TableLength), read ? t.length : 0);
+    PutU32(out, offsetof(LibraryInfoRecord, TableAddress), read ? t.address : 0);
+    PutU32(out, offsetof(LibraryInfoRecord, StructureCount), read ? g_decode.visited : 0);
+}
+
 void ResetDecodeState() {
     while (g_chain) {
         BlockHeader *h = g_chain;

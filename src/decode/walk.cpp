@@ -14,11 +14,9 @@ bool WalkTable(const TableView &table, uint32_t *counts) {
     while (pos < table.length) {
         StructureExtent s;
         if (!NextStructure(table, pos, &s)) break;
-        if (s.type < kTypeCount) {
-            if (counts) ++counts[s.type];
-            uint32_t position = pos;
-            if (!DecodeStructure(table, s, position)) return false;
-        }
+        ++g_decode.visited;
+        if (counts && s.type < kTypeCount) ++counts[s.type];
+        if (!DecodeStructure(table, s)) return false;
         pos = s.end;
     }
     return true;

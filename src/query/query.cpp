@@ -6,13 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kCodeCount = 17;
-constexpr uint32_t kProcessorCode = 6;
 constexpr uint32_t kProcessorType = 4;
-
-uint32_t CodeRecordSize(uint32_t code) {
-    return code == 1 ? quorvix::kEntryPointRecordSize : quorvix::RecordSize(code - 2);
-}
 
 }  // namespace
 
@@ -20,17 +14,25 @@ extern "C" int VEXO_CDECL VEXOIoControl(uint32_t code, const void * /*in*/, uint
                                         void *out, uint32_t out_size, uint32_t *count) {
     using namespace quorvix;
     if (!count || !out) return 0;
-    if (code == 0 || code > kCodeCount) {
+    const RecordSpec *spec = RecordForCode(code);
+    if (!spec) {
         *count = 0;
         return 0;
     }
-    const uint32_t size = CodeRecordSize(code);
+    const uint32_t size = spec->size;
     if (out_size != size) return 0;
-    const uint8_t *rec = code == 1 ? g_decode.entry_point : ListHead(code - 2);
+    auto *dst = static_cast<uint8_t *>(out);
+    if (code == VEXO_QUERY_LIBRARY_INFO) {
+        // Always present once the library is loaded.
+        BuildLibraryInfo(dst);
+        *count = size;
+        return 1;
+    }
+    const int list = ListOfCode(code);
+    const uint8_t *rec = list < 0 ? g_decode.entry_point : g_decode.heads[list];
     if (!rec) return 0;
 
-    auto *dst = static_cast<uint8_t *>(out);
-    if (code != kProcessorCode) {
+    if (code != VEXO_QUERY_PROCESSOR) {
         std::memcpy(dst, rec, size);
         *count = size;
         return 1;

@@ -93,34 +93,19 @@ struct StringField {
     uint8_t record_offset;
 };
 
-// The string fields of each record, from the SMBIOS structure layouts and
-// the public record layouts.
+// The string fields of each record of codes 2 to 17, from the field lists.
 std::vector<StringField> StringFields(uint8_t type) {
-    switch (type) {
-        case 0: return {{0x04, offsetof(BiosRecord, Vendor)}, {0x05, offsetof(BiosRecord, BiosVersion)},
-                        {0x08, offsetof(BiosRecord, BiosReleaseDate)}};
-        case 1: return {{0x04, offsetof(SystemRecord, Manufacturer)}, {0x05, offsetof(SystemRecord, ProductName)},
-                        {0x06, offsetof(SystemRecord, Version)}, {0x07, offsetof(SystemRecord, SerialNumber)}};
-        case 2: return {{0x04, offsetof(BaseboardRecord, Manufacturer)}, {0x05, offsetof(BaseboardRecord, Product)},
-                        {0x06, offsetof(BaseboardRecord, Version)}, {0x07, offsetof(BaseboardRecord, SerialNumber)}};
-        case 3: return {{0x04, offsetof(ChassisRecord, Manufacturer)}, {0x06, offsetof(ChassisRecord, Version)},
-                        {0x07, offsetof(ChassisRecord, SerialNumber)}, {0x08, offsetof(ChassisRecord, AssetTagNumber)}};
-        case 4: return {{0x04, offsetof(ProcessorRecord, SocketDesignation)},
-                        {0x07, offsetof(ProcessorRecord, ProcessorManufacturer)},
-                        {0x10, offsetof(ProcessorRecord, ProcessorVersion)}};
-        case 6: return {{0x04, offsetof(MemoryModuleRecord, SocketDesignation)}};
-        case 7: return {{0x04, offsetof(CacheRecord, SocketDesignation)}};
-        case 8: return {{0x04, offsetof(PortConnectorRecord, InternalReferenceDesignator)},
-                        {0x06, offsetof(PortConnectorRecord, ExternalReferenceDesignator)}};
-        case 9: return {{0x04, offsetof(SystemSlotRecord, SlotDesignation)}};
-        case 10: return {{0x05, offsetof(OnboardDevicesRecord, DescriptionString1)},
-                         {0x07, offsetof(OnboardDevicesRecord, DescriptionString2)}};
-        case 13: return {{0x15, offsetof(BiosLanguageRecord, CurrentLanguage)}};
-        default: return {};
+    std::vector<StringField> out;
+    const RecordSpec &r = kTypeRecords[type];
+    for (uint8_t i = 0; i < r.field_count; ++i) {
+        const FieldSpec &f = r.fields[i];
+        if (f.kind == FieldKind::kString)
+            out.push_back({static_cast<uint8_t>(f.structure_offset), f.record_offset});
     }
+    return out;
 }
 
-constexpr uint32_t kSizes[16] = {35, 24, 24, 25, 39, 23, 19, 22, 19, 19, 18, 13, 13, 13, 8, 8};
+uint32_t RecordSizeOf(unsigned type) { return kTypeRecords[type].size; }
 
 // A string reference must name the first byte of a string of the table,
 // whose NUL lies inside the table.
@@ -145,7 +130,7 @@ void CheckRecords(const Model &m, const WalkOutcome &outcome) {
             FUZZ_CHECK(records[t].size() <= outcome.recorded, "type %u: list longer than the table allows", t);
             FUZZ_CHECK(r[0] == t, "type %u list holds a record of type %u", t, r[0]);
             records[t].push_back(r);
-            r = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(U32(r + kSizes[t] - 4)));
+            r = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(U32(r + RecordSizeOf(t) - 4)));
         }
         FUZZ_CHECK(g_decode.tails[t] == (records[t].empty() ? nullptr : records[t].back()),
                    "type %u: tail is not the last record", t);
@@ -243,7 +228,10 @@ const uint8_t *RecordOf(uint32_t code) {
     return code == 1 ? g_decode.entry_point : g_decode.heads[code - 2];
 }
 
-uint32_t SizeOf(uint32_t code) { return code == 1 ? 15 : kSizes[code - 2]; }
+uint32_t SizeOf(uint32_t code) { return RecordForCode(code)->size; }
+
+constexpr uint32_t kCpu = sizeof(ProcessorRecord);
+constexpr uint32_t kCpuLink = offsetof(ProcessorRecord, Link);
 
 void CheckProcessorQuery(bool with_second) {
     const uint8_t *rec = g_decode.heads[4];
@@ -251,26 +239,26 @@ void CheckProcessorQuery(bool with_second) {
     std::memset(out, kFill, sizeof out);
     std::memset(second, kSecondFill, sizeof second);
     const uint32_t v = with_second ? Address(second) : 0;
-    std::memcpy(out + 35, &v, 4);
+    std::memcpy(out + kCpuLink, &v, 4);
     uint32_t count = kCountFill;
-    const int r = VEXOIoControl(6, nullptr, 0, out, 39, &count);
-    FUZZ_CHECK(Untouched(out, 39, kFill), "code 6 wrote past its 39 bytes");
+    const int r = VEXOIoControl(6, nullptr, 0, out, kCpu, &count);
+    FUZZ_CHECK(Untouched(out, kCpu, kFill), "code 6 wrote past its 39 bytes");
     if (!rec) {
         uint8_t expected[kBuffer];
         std::memset(expected, kFill, sizeof expected);
-        std::memcpy(expected + 35, &v, 4);
+        std::memcpy(expected + kCpuLink, &v, 4);
         FUZZ_CHECK(r == 0 && count == kCountFill, "code 6 without processors answered %d, count %08X", r, count);
         FUZZ_CHECK(std::memcmp(out, expected, kBuffer) == 0, "code 6 without processors wrote the buffer");
         FUZZ_CHECK(Untouched(second, 0, kSecondFill), "code 6 without processors wrote the second buffer");
         return;
     }
-    FUZZ_CHECK(r == 1 && count == 39, "code 6 answered %d, count %u", r, count);
-    FUZZ_CHECK(std::memcmp(out, rec, 35) == 0, "code 6: bytes 0 to 34 differ from the first record");
-    FUZZ_CHECK(U32(out + 35) == v, "code 6: the caller's link value was not kept");
-    const uint8_t *next = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(U32(rec + 35)));
+    FUZZ_CHECK(r == 1 && count == kCpu, "code 6 answered %d, count %u", r, count);
+    FUZZ_CHECK(std::memcmp(out, rec, kCpuLink) == 0, "code 6: bytes 0 to 34 differ from the first record");
+    FUZZ_CHECK(U32(out + kCpuLink) == v, "code 6: the caller's link value was not kept");
+    const uint8_t *next = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(U32(rec + kCpuLink)));
     if (next && with_second) {
-        FUZZ_CHECK(std::memcmp(second, next, 39) == 0, "code 6: second buffer is not the second record");
-        FUZZ_CHECK(Untouched(second, 39, kSecondFill), "code 6 wrote past the second buffer's 39 bytes");
+        FUZZ_CHECK(std::memcmp(second, next, kCpu) == 0, "code 6: second buffer is not the second record");
+        FUZZ_CHECK(Untouched(second, kCpu, kSecondFill), "code 6 wrote past the second buffer's 39 bytes");
     } else {
         FUZZ_CHECK(Untouched(second, 0, kSecondFill), "code 6: second buffer written without a second record");
     }

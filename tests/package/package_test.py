@@ -214,6 +214,17 @@ def check_hosts(args):
     said = run([args.wine_run, args.prefix, tool, "--version"]).strip()
     check(said == f"quorvix-inventory {args.version}", f"{tool} --version: {said!r}, not {args.version}")
 
+    # --image from bin\ as unpacked: the tool loads replay\VEXOHWIO.DLL
+    # itself (the one beside it is the system build) and shows the capture.
+    run([args.wine_run, args.prefix, "reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\quorvix-inventory.exe",
+         "/v", "Version", "/d", "win7", "/f"])
+    env = {k: v for k, v in os.environ.items() if k not in ("VEXOHWIO_IMAGE", "VEXOHWIO_LOG")}
+    product = run([args.wine_run, args.prefix, tool, "--image", "Z:" + os.path.abspath(args.image),
+                   "-s", "system-product-name"], env=env)
+    want = subprocess.run(["dmidecode", "--from-dump", args.image, "-s", "system-product-name"],
+                          capture_output=True, text=True, check=True).stdout
+    check(product == want, f"{tool} --image: {product!r}, dmidecode {want!r}")
+
     # The system companion serves Wine's firmware table: BIOS, system,
     # baseboard and chassis.  It ignores VEXOHWIO_IMAGE.  Both hosts see
     # the same records.

@@ -3,6 +3,7 @@
 # QUORVIX.dll and a VEXOHWIO.DLL, all taken from a windows-x86 build.
 #
 # Usage: run-inventory.sh BUILD_DIR [TOOL OPTIONS...]
+#        run-inventory.sh BUILD_DIR --stop-server   ends the prefix's wineserver
 #   BUILD_DIR  the windows-x86 build folder (build/windows-x86)
 #   options    passed to the tool (--help lists them); a Unix path given to
 #              --image or --dump-bin is passed as Wine's Z: path
@@ -24,6 +25,9 @@ build=$(cd "$1" && pwd); shift
 here=$(cd "$(dirname "$0")" && pwd)
 runner="$here/../../cmake/wine-run.sh"
 prefix="$build/inventory-wine-prefix"
+if [ "${1:-}" = --stop-server ]; then
+  exec "$runner" "$prefix" --stop
+fi
 
 # Wine sees the Unix file system as drive Z:.
 wine_path() {

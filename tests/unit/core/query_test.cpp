@@ -9,7 +9,26 @@
 namespace quorvix::test {
 namespace {
 
-constexpr uint32_t kSizes[18] = {0, 15, 35, 24, 24, 25, 39, 23, 19, 22, 19, 19, 18, 13, 13, 13, 8, 8};
+constexpr uint32_t kSizes[18] = {0,
+                                 sizeof(EntryPointRecord),
+                                 sizeof(BiosRecord),
+                                 sizeof(SystemRecord),
+                                 sizeof(BaseboardRecord),
+                                 sizeof(ChassisRecord),
+                                 sizeof(ProcessorRecord),
+                                 sizeof(MemoryControllerRecord),
+                                 sizeof(MemoryModuleRecord),
+                                 sizeof(CacheRecord),
+                                 sizeof(PortConnectorRecord),
+                                 sizeof(SystemSlotRecord),
+                                 sizeof(OnboardDevicesRecord),
+                                 sizeof(OemStringsRecord),
+                                 sizeof(ConfigOptionsRecord),
+                                 sizeof(BiosLanguageRecord),
+                                 sizeof(GroupAssociationsRecord),
+                                 sizeof(EventLogRecord)};
+constexpr uint32_t kCpu = sizeof(ProcessorRecord);
+constexpr uint32_t kCpuLink = offsetof(ProcessorRecord, Link);
 constexpr uint8_t kFill = 0xCC;
 constexpr uint32_t kUntouched = 0xDEADBEEF;
 
@@ -23,7 +42,7 @@ struct Call {
 Call Query(uint32_t code, uint32_t size) {
     Call c{0, kUntouched, std::vector<uint8_t>(size + 8, kFill), {}};
     // Code 6 reads a second-buffer address from its Link bytes: none here.
-    if (code == 6 && size == 39) PutU32(c.out.data(), 35, 0);
+    if (code == 6 && size == kCpu) PutU32(c.out.data(), kCpuLink, 0);
     c.before = c.out;
     c.result = VEXOIoControl(code, nullptr, 0, c.out.data(), size, &c.count);
     return c;
@@ -45,16 +64,16 @@ std::vector<uint8_t> EveryType() {
 }
 
 void MakeEntryPoint() {
-    uint8_t *ep = AllocateBlock(15);
-    const uint8_t bytes[15] = {'_', 'D', 'M', 'I', '_', 0x5A, 0x3D, 0x04, 0x78, 0x56, 0x34, 0x12, 0x1C, 0x00, 0x28};
-    std::memcpy(ep, bytes, 15);
+    uint8_t *ep = AllocateBlock(sizeof(EntryPointRecord));
+    const uint8_t bytes[sizeof(EntryPointRecord)] = {'_', 'D', 'M', 'I', '_', 0x5A, 0x3D, 0x04, 0x78, 0x56, 0x34, 0x12, 0x1C, 0x00, 0x28};
+    std::memcpy(ep, bytes, sizeof bytes);
     g_decode.entry_point = ep;
 }
 
 TEST(Query, CodesOutsideTheRangeStoreZeroIntoTheCountOnly) {
     Decoded d(EveryType());
     for (uint32_t code : {0u, 18u, 19u, 0x80000000u, 0xFFFFFFFFu}) {
-        for (uint32_t size : {0u, 8u, 39u}) {
+        for (uint32_t size : {0u, 8u, kCpu}) {
             SCOPED_TRACE(code);
             const Call c = Query(code, size);
             EXPECT_EQ(c.result, 0);
@@ -70,7 +89,7 @@ TEST(Query, EveryCodeDeliversItsHeadRecordAtExactlyItsSize) {
     for (uint32_t code = 1; code <= 17; ++code) {
         SCOPED_TRACE(code);
         const uint32_t size = kSizes[code];
-        for (uint32_t wrong : {size - 1, size + 1, 0u, 39u + (size == 39 ? 1u : 0u)}) {
+        for (uint32_t wrong : {size - 1, size + 1, 0u, kCpu + (size == kCpu ? 1u : 0u)}) {
             if (wrong == size) continue;
             const Call c = Query(code, wrong);
             EXPECT_EQ(c.result, 0);
@@ -84,9 +103,9 @@ TEST(Query, EveryCodeDeliversItsHeadRecordAtExactlyItsSize) {
         if (code == 6) {
             // The caller's own link value (0) stays in place, although a
             // second processor exists.
-            EXPECT_TRUE(std::equal(want, want + 35, c.out.begin()));
-            EXPECT_EQ(GetU32(c.out.data() + 35), 0u);
-            EXPECT_NE(GetU32(want + 35), 0u);
+            EXPECT_TRUE(std::equal(want, want + kCpuLink, c.out.begin()));
+            EXPECT_EQ(GetU32(c.out.data() + kCpuLink), 0u);
+            EXPECT_NE(GetU32(want + kCpuLink), 0u);
         } else {
             EXPECT_TRUE(std::equal(want, want + size, c.out.begin()));
         }
@@ -96,7 +115,7 @@ TEST(Query, EveryCodeDeliversItsHeadRecordAtExactlyItsSize) {
 
 TEST(Query, TheLinkOfTheFirstRecordLeadsToTheSecond) {
     Decoded d(EveryType());
-    const Call c = Query(3, 24);
+    const Call c = Query(3, sizeof(SystemRecord));
     ASSERT_EQ(c.result, 1);
     const auto *second = PointerFrom<const SystemRecord>(GetU32(c.out.data() + 20));
     ASSERT_NE(second, nullptr);
@@ -122,44 +141,44 @@ TEST(Query, MissingRecordsAnswerZeroAndWriteNothing) {
 TEST(Query, NullOutputOrCountAnswersZero) {
     Decoded d(EveryType());
     uint32_t count = kUntouched;
-    std::array<uint8_t, 24> out{};
+    std::array<uint8_t, sizeof(SystemRecord)> out{};
     out.fill(kFill);
-    EXPECT_EQ(VEXOIoControl(3, nullptr, 0, nullptr, 24, &count), 0);
+    EXPECT_EQ(VEXOIoControl(3, nullptr, 0, nullptr, sizeof out, &count), 0);
     EXPECT_EQ(count, kUntouched);
-    EXPECT_EQ(VEXOIoControl(3, nullptr, 0, out.data(), 24, nullptr), 0);
-    EXPECT_EQ(VEXOIoControl(99, nullptr, 0, out.data(), 24, nullptr), 0);
+    EXPECT_EQ(VEXOIoControl(3, nullptr, 0, out.data(), sizeof out, nullptr), 0);
+    EXPECT_EQ(VEXOIoControl(99, nullptr, 0, out.data(), sizeof out, nullptr), 0);
     for (uint8_t b : out) EXPECT_EQ(b, kFill);
 }
 
 TEST(Query, TheInputBufferTakesNoPart) {
     Decoded d(EveryType());
     const uint8_t junk[64] = {1, 2, 3};
-    std::array<uint8_t, 8> a{}, b{};
+    std::array<uint8_t, sizeof(GroupAssociationsRecord)> a{}, b{};
     uint32_t ca = 0, cb = 0;
-    EXPECT_EQ(VEXOIoControl(16, junk, sizeof junk, a.data(), 8, &ca), 1);
-    EXPECT_EQ(VEXOIoControl(16, nullptr, 0xFFFFFFFF, b.data(), 8, &cb), 1);
+    EXPECT_EQ(VEXOIoControl(16, junk, sizeof junk, a.data(), sizeof a, &ca), 1);
+    EXPECT_EQ(VEXOIoControl(16, nullptr, 0xFFFFFFFF, b.data(), sizeof b, &cb), 1);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(ca, 8u);
-    EXPECT_EQ(cb, 8u);
+    EXPECT_EQ(ca, sizeof a);
+    EXPECT_EQ(cb, sizeof b);
 }
 
 // ---- code 6 ------------------------------------------------------------
 
 TEST(Query, ProcessorSecondBufferGetsTheSecondRecordWithItsLink) {
     Decoded d(EveryType());
-    std::array<uint8_t, 39> out{}, second{};
+    std::array<uint8_t, kCpu> out{}, second{};
     out.fill(kFill);
     second.fill(0xA5);
-    PutU32(out.data(), 35, AddressOf(second.data()));
+    PutU32(out.data(), kCpuLink, AddressOf(second.data()));
     uint32_t count = 0;
-    ASSERT_EQ(VEXOIoControl(6, nullptr, 0, out.data(), 39, &count), 1);
-    EXPECT_EQ(count, 39u);
+    ASSERT_EQ(VEXOIoControl(6, nullptr, 0, out.data(), kCpu, &count), 1);
+    EXPECT_EQ(count, kCpu);
     const auto list = Decoded::List(4);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_TRUE(std::equal(list[0], list[0] + 35, out.begin()));
-    EXPECT_EQ(GetU32(out.data() + 35), AddressOf(second.data()));
-    EXPECT_TRUE(std::equal(list[1], list[1] + 39, second.begin()));
-    EXPECT_EQ(PointerFrom<const uint8_t>(GetU32(second.data() + 35)), list[2]);
+    EXPECT_TRUE(std::equal(list[0], list[0] + kCpuLink, out.begin()));
+    EXPECT_EQ(GetU32(out.data() + kCpuLink), AddressOf(second.data()));
+    EXPECT_TRUE(std::equal(list[1], list[1] + kCpu, second.begin()));
+    EXPECT_EQ(PointerFrom<const uint8_t>(GetU32(second.data() + kCpuLink)), list[2]);
     EXPECT_EQ(reinterpret_cast<const ProcessorRecord *>(second.data())->Handle, 0x0401);
 }
 
@@ -167,13 +186,13 @@ TEST(Query, ProcessorSecondBufferUntouchedWithOneProcessor) {
     TableBuilder t;
     t.Add(4, 0x0400, std::vector<uint8_t>(0x16, 0), {"only"});
     Decoded d(t.Bytes());
-    std::array<uint8_t, 39> out{}, second{};
+    std::array<uint8_t, kCpu> out{}, second{};
     second.fill(0xA5);
-    PutU32(out.data(), 35, AddressOf(second.data()));
+    PutU32(out.data(), kCpuLink, AddressOf(second.data()));
     uint32_t count = 0;
-    ASSERT_EQ(VEXOIoControl(6, nullptr, 0, out.data(), 39, &count), 1);
-    EXPECT_EQ(count, 39u);
-    EXPECT_EQ(GetU32(out.data() + 35), AddressOf(second.data()));
+    ASSERT_EQ(VEXOIoControl(6, nullptr, 0, out.data(), kCpu, &count), 1);
+    EXPECT_EQ(count, kCpu);
+    EXPECT_EQ(GetU32(out.data() + kCpuLink), AddressOf(second.data()));
     for (uint8_t b : second) EXPECT_EQ(b, 0xA5);
 }
 

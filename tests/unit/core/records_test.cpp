@@ -120,7 +120,12 @@ TEST(Records, HeaderIsCopiedAndTheLinkIsLast) {
         EXPECT_EQ(GetU16(r + 2), 0x1234 + type);
         EXPECT_EQ(GetU32(r + RecordSize(type) - 4), 0u);
     }
-    const uint32_t sizes[16] = {35, 24, 24, 25, 39, 23, 19, 22, 19, 19, 18, 13, 13, 13, 8, 8};
+    const uint32_t sizes[16] = {sizeof(BiosRecord),          sizeof(SystemRecord),        sizeof(BaseboardRecord),
+                                sizeof(ChassisRecord),       sizeof(ProcessorRecord),     sizeof(MemoryControllerRecord),
+                                sizeof(MemoryModuleRecord),  sizeof(CacheRecord),         sizeof(PortConnectorRecord),
+                                sizeof(SystemSlotRecord),    sizeof(OnboardDevicesRecord), sizeof(OemStringsRecord),
+                                sizeof(ConfigOptionsRecord), sizeof(BiosLanguageRecord),  sizeof(GroupAssociationsRecord),
+                                sizeof(EventLogRecord)};
     for (unsigned type = 0; type < 16; ++type) EXPECT_EQ(RecordSize(type), sizes[type]) << type;
 }
 

@@ -6,14 +6,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "paths.h"
+
 namespace inventory {
 namespace {
 
 constexpr DWORD kRsmb = 0x52534D42;  // 'RSMB'
 using FirmwareTableFunction = UINT(WINAPI *)(DWORD, DWORD, PVOID, DWORD);
 
+std::wstring WideText(const std::string &utf8) {
+    if (utf8.empty()) return L"";
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
+    return wide;
+}
+
 bool ReadWhole(const std::string &path, std::vector<uint8_t> *bytes) {
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE *f = _wfopen(WidePath(path).c_str(), L"rb");
     if (!f) return false;
     bytes->clear();
     uint8_t chunk[65536];
@@ -26,10 +36,37 @@ bool ReadWhole(const std::string &path, std::vector<uint8_t> *bytes) {
 
 }  // namespace
 
+std::wstring WidePath(const std::string &utf8) {
+    const std::wstring given = WideText(utf8);
+    std::wstring full(given.size() + MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2 && !given.empty(); ++attempt) {
+        const DWORD n = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+        if (n == 0) break;
+        if (n < full.size()) {
+            full.resize(n);
+            const std::u16string extended = LongPathForm(std::u16string(full.begin(), full.end()));
+            return std::wstring(extended.begin(), extended.end());
+        }
+        full.assign(n, L'\0');
+    }
+    return given;
+}
+
+std::string Utf8(const std::wstring &wide) {
+    if (wide.empty()) return "";
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0], n, nullptr,
+                            nullptr);
+    return utf8;
+}
+
 FileAccess WindowsFiles() {
     FileAccess files;
     files.kind = [](const std::string &path) {
-        const DWORD a = GetFileAttributesA(path.c_str());
+        const DWORD a = GetFileAttributesW(WidePath(path).c_str());
         if (a == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
         return (a & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder : PathKind::kFile;
     };
@@ -50,38 +87,23 @@ bool SeesVersion62() {
 }
 
 bool GetEnvironment(const char *name, std::string *value) {
-    const DWORD n = GetEnvironmentVariableA(name, nullptr, 0);
+    const std::wstring wide_name = WideText(name);
+    const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
     if (n == 0) return false;
-    std::string v(n, '\0');
-    const DWORD got = GetEnvironmentVariableA(name, &v[0], n);
+    std::wstring v(n, L'\0');
+    const DWORD got = GetEnvironmentVariableW(wide_name.c_str(), &v[0], n);
     if (got == 0 || got >= n) return false;
     v.resize(got);
-    *value = v;
+    *value = Utf8(v);
     return true;
 }
 
-void SetEnvironment(const char *name, const std::string &value) { SetEnvironmentVariableA(name, value.c_str()); }
-
-std::string NewTemporaryFile() {
-    char folder[MAX_PATH + 1], path[MAX_PATH + 1];
-    const DWORD n = GetTempPathA(sizeof folder, folder);
-    if (n == 0 || n > MAX_PATH) return "";
-    if (GetTempFileNameA(folder, "qvx", 0, path) == 0) return "";
-    return path;
+void SetEnvironment(const char *name, const std::string &value) {
+    SetEnvironmentVariableW(WideText(name).c_str(), WideText(value).c_str());
 }
 
-void RemoveFile(const std::string &path) { DeleteFileA(path.c_str()); }
-
-std::string ReadFileFrom(const std::string &path, uint64_t offset) {
-    std::vector<uint8_t> bytes;
-    if (!ReadWhole(path, &bytes) || offset >= bytes.size()) return "";
-    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end());
-}
-
-uint64_t FileSize(const std::string &path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+void SetPathEnvironment(const char *name, const std::string &path) {
+    SetEnvironmentVariableW(WideText(name).c_str(), WidePath(path).c_str());
 }
 
 bool ReadFirmwareTable(std::vector<uint8_t> *answer, std::string *error) {
@@ -115,7 +137,7 @@ bool ReadFirmwareTable(std::vector<uint8_t> *answer, std::string *error) {
 }
 
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error) {
-    FILE *f = std::fopen(path.c_str(), "wb");
+    FILE *f = _wfopen(WidePath(path).c_str(), L"wb");
     if (!f) {
         *error = std::string("cannot create the file: ") + std::strerror(errno);
         return false;

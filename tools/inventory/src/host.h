@@ -10,6 +10,13 @@
 
 namespace inventory {
 
+// Paths and text are UTF-8 inside the tool.  WidePath: what a wide file
+// call takes for path, made absolute and in the extended-length form where
+// it is longer than a plain call allows (paths.h).
+std::wstring WidePath(const std::string &utf8);
+std::string Utf8(const std::wstring &wide);
+
+// Files through the wide calls, named in UTF-8.
 FileAccess WindowsFiles();
 
 // Whether GetVersionExA reports 6.2 to this process, as it does on
@@ -19,13 +26,9 @@ bool SeesVersion62();
 
 bool GetEnvironment(const char *name, std::string *value);
 void SetEnvironment(const char *name, const std::string &value);
-
-// A new empty file in the temporary folder; "" when none can be made.
-std::string NewTemporaryFile();
-void RemoveFile(const std::string &path);
-// The bytes of path from offset on ("" when it cannot be read).
-std::string ReadFileFrom(const std::string &path, uint64_t offset);
-uint64_t FileSize(const std::string &path);  // 0 when missing
+// A path for another module to open (the replay companion's VEXOHWIO_IMAGE):
+// absolute, in the form WidePath gives.
+void SetPathEnvironment(const char *name, const std::string &path);
 
 // GetSystemFirmwareTable('RSMB', 0), looked up at run time (32-bit XP lacks
 // it).  false and *error when the service is missing or answers nothing.

@@ -21,23 +21,42 @@ struct FileAccess {
 // "" when the replay companion can serve path; else the message, naming it.
 std::string CheckImage(const std::string &path, const FileAccess &files);
 
-// What the replay companion's log says about the run.
-struct CompanionLog {
-    bool loaded = false;      // a "load ..." line
-    bool mapped = false;      // a "map ..." line: the library read through it
-    bool short_table = false;
-    uint32_t held = 0, announced = 0;
-    std::string failure;      // "load missing ..." and the like, as logged
+// The table the replay companion serves from a capture, as the tool reads
+// it with the companion's own capture readers (companion/captures.h): what
+// QUORVIX.dll must have read when it used the image.
+struct CapturedStructure {
+    uint8_t type = 0;
+    uint16_t handle = 0;
+    std::vector<uint8_t> formatted;
+    std::vector<std::string> strings;
+
+    bool operator<(const CapturedStructure &o) const;
+    bool operator==(const CapturedStructure &o) const;
 };
 
-CompanionLog ParseCompanionLog(const std::string &text);
+struct ImageTable {
+    uint32_t held = 0, announced = 0;  // table bytes the capture holds, and its entry point's length
+    uint32_t length = 0;               // the bytes the library reads
+    uint16_t entry_structures = 0;     // the count in the "_DMI_" entry point the library finds
+    std::vector<CapturedStructure> structures;  // the whole structures in them, in table order
+};
 
-// "" when the replay companion served the image to the library; else what
-// follows the image's path in the message: it could not use the image, or
-// the library read another source (sees_62: the firmware table).
-std::string ImageNotServed(const CompanionLog &log, bool sees_62);
+// false when path is no capture the companion serves (CheckImage says why).
+bool ReadImageTable(const std::string &path, const FileAccess &files, ImageTable *out);
 
-// The warning for a short table, in words.
-std::string ShortTableWarning(const CompanionLog &log);
+struct Inventory;
+
+// "" when what QUORVIX.dll delivered (code 0x100's source, status and table
+// length, and every StructureRecord; from a library without code 0x100, the
+// entry point's table length and structure count) is the image's table;
+// else what follows
+// the image's path in the message: the library read another source
+// (sees_62: the firmware table because the program sees Windows 6.2), found
+// no table, or read a table that is not the image's.
+std::string ImageNotUsed(const ImageTable &image, const Inventory &inv, bool sees_62);
+
+// The warning for a capture that holds less than its entry point announces;
+// "" for a whole one.
+std::string ShortTableWarning(const ImageTable &image);
 
 }  // namespace inventory

@@ -47,6 +47,34 @@ struct Record {
     uint32_t Link() const;
 };
 
+// Code 0x100: which library answered, where it read the table, and why
+// there is none when there is none.
+struct LibraryInfo {
+    uint8_t major = 0, minor = 0, patch = 0;
+    uint8_t source = 0;                 // VexoTableSource
+    uint8_t smbios_major = 0, smbios_minor = 0, smbios_docrev = 0;
+    uint8_t status = 0;                 // VexoTableStatus
+    uint32_t table_length = 0, table_address = 0, structure_count = 0;
+    std::vector<uint8_t> raw;           // the record as delivered
+};
+
+// A StructureRecord (code 0x200 + type) and what it refers to.
+struct StructureValue {
+    Source source = Source::kQuery;
+    uint32_t address = 0;               // where the library holds it; 0 for the head
+    std::vector<uint8_t> raw;
+    uint8_t type = 0, length = 0;
+    uint16_t handle = 0;
+    uint32_t formatted_address = 0;
+    std::vector<uint8_t> formatted;     // Length bytes at formatted_address
+    bool formatted_readable = true;
+    uint32_t strings_address = 0;
+    std::vector<std::optional<StringValue>> strings;  // nullopt for a 0 reference
+    bool strings_readable = true;
+
+    uint32_t Link() const;
+};
+
 // How the two ways of asking for processors compared.
 struct ProcessorCheck {
     bool performed = false;
@@ -56,6 +84,8 @@ struct ProcessorCheck {
 
 struct Inventory {
     std::optional<Record> entry_point;
+    std::optional<LibraryInfo> library;                  // code 0x100
+    std::array<std::vector<StructureValue>, 256> structures;  // codes 0x200 + type, in table order
     std::array<std::vector<Record>, 16> by_type;
     ProcessorCheck processor_check;
     std::vector<std::string> warnings;  // unreadable links, cycles, short captures, ...

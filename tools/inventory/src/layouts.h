@@ -1,11 +1,14 @@
 // The record layouts of QUORVIX.dll as the inventory tool reads them: one
 // table per query code, each field with its place in the record and in the
 // SMBIOS structure it was copied from.  Reading and both reports are driven
-// by these tables, so a layout is written down once.
+// by these tables, which are made from the library's own field lists
+// (src/decode/record_fields.h), so a layout is written down once.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "decode/record_fields.h"
 
 namespace inventory {
 
@@ -21,20 +24,7 @@ enum class FieldKind {
 };
 
 // Which list of names explains a field's value (names.h).
-enum class Naming {
-    kNone,
-    kChassisType,
-    kProcessorType,
-    kProcessorUpgrade,
-    kCacheConfiguration,
-    kConnectorType,
-    kPortType,
-    kSlotType,
-    kSlotDataBusWidth,
-    kSlotCurrentUsage,
-    kSlotLength,
-    kOnboardDeviceType,
-};
+using Naming = quorvix::ValueNames;
 
 struct FieldLayout {
     const char *name;          // after the SMBIOS standard
@@ -55,7 +45,8 @@ struct RecordLayout {
     std::vector<FieldLayout> fields;
 };
 
-// Layout of query code 1 to 17; nullptr for any other code.
+// Layout of query code 1 to 17, 0x100, 0x104, 0x110, 0x111, 0x113 and
+// 0x200 + T (the StructureRecord of type T); nullptr for any other code.
 const RecordLayout *LayoutForCode(uint32_t code);
 
 // Number of handles in a MemoryControllerRecord's array, from its Length.

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
+#include "host.h"
 #include "quorvix.h"
 
 namespace inventory {
@@ -12,18 +14,46 @@ namespace {
 using QueryFunction = int(VEXO_CDECL *)(uint32_t, const void *, uint32_t, void *, uint32_t,
                                         uint32_t *);
 
+// The description in the replay companion's version resource says so
+// (cmake/package.cmake gives each companion its description).
+const wchar_t kReplayMark[] = L"replay build";
+
 std::string ExeFolder() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return ".";
-    std::string folder(path, n);
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (n == 0) return ".";
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::string folder = Utf8(path);
     const size_t slash = folder.find_last_of("\\/");
     return slash == std::string::npos ? "." : folder.substr(0, slash);
 }
 
 bool FileExists(const std::string &path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Whether the DLL at path has the replay companion's version resource.
+bool IsReplayCompanion(const std::string &path) {
+    const std::wstring wide = WidePath(path);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(wide.c_str(), &ignored);
+    if (size == 0) return false;
+    std::vector<uint8_t> info(size);
+    if (!GetFileVersionInfoW(wide.c_str(), 0, size, info.data())) return false;
+    void *text = nullptr;
+    UINT chars = 0;
+    if (!VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\FileDescription", &text, &chars) ||
+        !text || chars == 0)
+        return false;
+    const std::wstring description(static_cast<const wchar_t *>(text), chars);
+    return description.find(kReplayMark) != std::wstring::npos;
 }
 
 std::string SystemMessage(DWORD code) {
@@ -78,13 +108,29 @@ bool ReadOwnMemory(uint32_t address, void *out, uint32_t size) {
 
 }  // namespace
 
+std::string LoadReplayCompanion() {
+    const std::string folder = ExeFolder();
+    const std::string beside = folder + "\\VEXOHWIO.DLL";
+    if (IsReplayCompanion(beside)) return "";
+    // The unpacked package: bin\ holds the tool and the system companion,
+    // replay\ the replay one.
+    const std::string packaged = folder + "\\..\\replay\\VEXOHWIO.DLL";
+    if (!IsReplayCompanion(packaged))
+        return "needs the replay companion (VEXOHWIO.DLL of the replay build), and neither " + beside +
+               " nor " + packaged + " is one";
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    if (!LoadLibraryExW(WidePath(packaged).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH))
+        return "cannot load the replay companion " + packaged + ": " + SystemMessage(GetLastError());
+    return "";
+}
+
 LoadResult LoadQuorvix() {
     LoadResult result;
     const std::string folder = ExeFolder();
     result.library_path = folder + "\\QUORVIX.dll";
     // Quiet the system's own error box for a DLL that cannot be found.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = LoadLibraryExA(result.library_path.c_str(), nullptr,
+    HMODULE module = LoadLibraryExW(WidePath(result.library_path).c_str(), nullptr,
                                     LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
         const DWORD code = GetLastError();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "capture.h"
 #include "host.h"
@@ -20,59 +21,45 @@ namespace {
 
 void Say(const std::string &text) { std::fprintf(stderr, "quorvix-inventory: %s\n", text.c_str()); }
 
-// The replay companion's log for this run: the user's VEXOHWIO_LOG (what
-// this run appends to it) or a file of the tool's own.
-class RunLog {
-public:
-    RunLog() {
-        if (GetEnvironment("VEXOHWIO_LOG", &path_)) {
-            start_ = FileSize(path_);
-        } else {
-            path_ = NewTemporaryFile();
-            own_ = !path_.empty();
-            if (own_) SetEnvironment("VEXOHWIO_LOG", path_);
-        }
-    }
-    ~RunLog() {
-        if (own_) RemoveFile(path_);
-    }
-    RunLog(const RunLog &) = delete;
-    RunLog &operator=(const RunLog &) = delete;
-    CompanionLog Read() const { return ParseCompanionLog(path_.empty() ? "" : ReadFileFrom(path_, start_)); }
-
-private:
-    std::string path_;
-    uint64_t start_ = 0;
-    bool own_ = false;
-};
-
 int Run(const Options &options) {
     if (!options.dump_bin.empty())
         return CaptureToFile(options.dump_bin, CaptureSystem{ReadFirmwareTable, WriteWholeFile}, std::cout, std::cerr);
+    // The image: given with --image, or set by hand in VEXOHWIO_IMAGE.
+    std::string image = options.image;
+    const bool from_environment = image.empty() && GetEnvironment("VEXOHWIO_IMAGE", &image) && !image.empty();
+    ImageTable table;
+    bool table_read = false;
     if (!options.image.empty()) {
         const std::string problem = CheckImage(options.image, WindowsFiles());
         if (!problem.empty()) {
             Say(problem);
             return kExitUsage;
         }
-        SetEnvironment("VEXOHWIO_IMAGE", options.image);
+        // Before the replay companion loads: it reads the image as it attaches.
+        SetPathEnvironment("VEXOHWIO_IMAGE", options.image);
+        const std::string companion = LoadReplayCompanion();
+        if (!companion.empty()) {
+            Say("--image " + options.image + ": " + companion);
+            return kExitUsage;
+        }
     }
-    const RunLog log;
+    if (!image.empty()) table_read = ReadImageTable(image, WindowsFiles(), &table);
     LoadResult loaded = LoadQuorvix();
     if (!loaded.loaded) {
         Say(loaded.error);
         return kExitNotLoaded;
     }
-    const CompanionLog companion = log.Read();
-    std::string image = options.image;
-    const bool from_environment = image.empty() && GetEnvironment("VEXOHWIO_IMAGE", &image) && !image.empty();
-    const std::string unused = image.empty() ? "" : ImageNotServed(companion, SeesVersion62());
+    Inventory inv = ReadInventory(loaded.access);
+    std::string unused;
+    if (!image.empty())
+        unused = table_read ? ImageNotUsed(table, inv, SeesVersion62())
+                            : ": the replay companion cannot use it (not a capture)";
     if (!unused.empty() && !from_environment) {
         Say("--image " + image + unused);
         return kExitUsage;
     }
-    Inventory inv = ReadInventory(loaded.access);
-    if (companion.short_table) inv.warnings.insert(inv.warnings.begin(), ShortTableWarning(companion));
+    const std::string short_table = unused.empty() ? ShortTableWarning(table) : "";
+    if (!short_table.empty()) inv.warnings.insert(inv.warnings.begin(), short_table);
     if (!unused.empty()) inv.warnings.insert(inv.warnings.begin(), "VEXOHWIO_IMAGE " + image + unused);
     const bool nothing = inv.RecordCount() == 0 && !inv.entry_point;
     if (options.types) SelectTypes(inv, *options.types);
@@ -97,10 +84,16 @@ int Run(const Options &options) {
 }  // namespace
 }  // namespace inventory
 
-int main(int argc, char **argv) {
+// The command line in UTF-16, as Windows holds it, handed to the parser in
+// UTF-8: a path in any language arrives whole.
+int wmain(int argc, wchar_t **argv) {
     // The same bytes on every system: no "\r\n" translation.
     _setmode(_fileno(stdout), _O_BINARY);
-    const inventory::ParsedCommandLine parsed = inventory::ParseCommandLine(argc, argv);
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(inventory::Utf8(argv[i]));
+    std::vector<const char *> pointers;
+    for (const std::string &a : args) pointers.push_back(a.c_str());
+    const inventory::ParsedCommandLine parsed = inventory::ParseCommandLine(argc, pointers.data());
     if (!parsed.run) {
         std::fputs(parsed.out.c_str(), stdout);
         std::fputs(parsed.err.c_str(), stderr);

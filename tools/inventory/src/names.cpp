@@ -156,6 +156,18 @@ std::vector<NamePart> NameValue(Naming naming, uint32_t value) {
     const auto byte = static_cast<uint8_t>(value);
     switch (naming) {
     case Naming::kNone:
+    case Naming::kMemoryArrayLocation:
+    case Naming::kMemoryArrayUse:
+    case Naming::kMemoryErrorCorrection:
+    case Naming::kMemoryFormFactor:
+    case Naming::kMemoryType:
+    case Naming::kMemoryTypeDetail:
+    case Naming::kProcessorCharacteristics:
+    case Naming::kProcessorFamily2:
+    case Naming::kMemoryTechnology:
+    case Naming::kMemoryOperatingModeCapability:
+    case Naming::kTableSource:
+    case Naming::kTableStatus:
         return {};
     case Naming::kChassisType:
         return {{"Type", value & 0x7Fu, ChassisTypeName(byte)},

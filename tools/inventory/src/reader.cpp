@@ -41,8 +41,8 @@ void SelectTypes(Inventory &inv, const std::bitset<16> &types) {
 namespace {
 
 constexpr uint32_t kProcessorCode = 6;
-constexpr uint32_t kProcessorSize = 39;
-constexpr size_t kProcessorLink = 35;
+constexpr uint32_t kProcessorSize = sizeof(ProcessorRecord);
+constexpr size_t kProcessorLink = offsetof(ProcessorRecord, Link);
 constexpr uint8_t kFill = 0xA5;  // second-buffer filler: no record starts with type 0xA5
 
 std::string Hex32(uint32_t value) {
@@ -52,12 +52,6 @@ std::string Hex32(uint32_t value) {
     out.fill('0');
     out << value;
     return out.str();
-}
-
-bool ReadBytes(const LibraryAccess &library, uint32_t address, uint32_t size,
-               std::vector<uint8_t> &out) {
-    out.assign(size, 0);
-    return size == 0 || library.read(address, out.data(), size);
 }
 
 void ResolveReferents(const LibraryAccess &library, Record &record) {
@@ -82,16 +76,10 @@ void ResolveReferents(const LibraryAccess &library, Record &record) {
             break;
         }
         case FieldKind::kStringArray: {
-            std::vector<uint8_t> bytes;
-            const uint32_t count = record.raw.size() > 4 ? record.raw[4] : 0u;
-            ref.readable = address != 0 && ReadBytes(library, address, 4 * count, bytes);
-            for (size_t i = 0; ref.readable && i + 3 < bytes.size(); i += 4) {
-                const uint32_t entry = ReadLE(bytes, i, 4);
-                if (entry == 0)
-                    ref.strings.emplace_back();
-                else
-                    ref.strings.emplace_back(ReadString(library, entry));
-            }
+            // The count is the record byte before the array.
+            const size_t count_at = field.record_offset - 1u;
+            ref.readable = ReadStringArray(library, address, record.raw.size() > count_at ? record.raw[count_at] : 0u,
+                                           ref.strings);
             break;
         }
         default:
@@ -185,6 +173,25 @@ void ReadProcessors(const LibraryAccess &library, Inventory &inv) {
 
 }  // namespace
 
+bool ReadBytes(const LibraryAccess &library, uint32_t address, uint32_t size, std::vector<uint8_t> &out) {
+    out.assign(size, 0);
+    return size == 0 || library.read(address, out.data(), size);
+}
+
+bool ReadStringArray(const LibraryAccess &library, uint32_t address, uint32_t count,
+                     std::vector<std::optional<StringValue>> &strings) {
+    std::vector<uint8_t> bytes;
+    if (address == 0 || !ReadBytes(library, address, 4 * count, bytes)) return false;
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        const uint32_t entry = ReadLE(bytes, i, 4);
+        if (entry == 0)
+            strings.emplace_back();
+        else
+            strings.emplace_back(ReadString(library, entry));
+    }
+    return true;
+}
+
 StringValue ReadString(const LibraryAccess &library, uint32_t address) {
     StringValue value;
     value.address = address;
@@ -231,6 +238,8 @@ Inventory ReadInventory(const LibraryAccess &library) {
         list.push_back(MakeRecord(library, layout, Source::kQuery, 0, head));
         FollowLinks(library, layout, list, inv);
     }
+    ReadLibraryInfo(library, inv);
+    ReadStructures(library, inv);
     return inv;
 }
 

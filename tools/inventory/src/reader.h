@@ -25,6 +25,19 @@ constexpr size_t kMaxRecordsPerType = 65536;
 
 Inventory ReadInventory(const LibraryAccess &library);
 
+// Code 0x100 and the StructureRecords of every type into inv (part of
+// ReadInventory; library_reader.cpp).
+void ReadLibraryInfo(const LibraryAccess &library, Inventory &inv);
+void ReadStructures(const LibraryAccess &library, Inventory &inv);
+
+// size bytes at address into out (empty for 0 bytes); false when unreadable.
+bool ReadBytes(const LibraryAccess &library, uint32_t address, uint32_t size, std::vector<uint8_t> &out);
+
+// count string references at address, each string copied (nullopt for a 0
+// reference); false when the array cannot be read (also at address 0).
+bool ReadStringArray(const LibraryAccess &library, uint32_t address, uint32_t count,
+                     std::vector<std::optional<StringValue>> &strings);
+
 // Copies the NUL-terminated string at address through read.
 StringValue ReadString(const LibraryAccess &library, uint32_t address);
 

@@ -1,12 +1,15 @@
-// --image: the check before the load, and what the replay companion's log
-// tells the tool.
+// --image: the check before the load, the tool's own reading of the
+// capture, and whether the library read it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "image_check.h"
+#include "inventory.h"
+#include "quorvix.h"
 
 namespace inventory {
 namespace {
@@ -80,58 +83,171 @@ TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
     }
 }
 
-TEST(CompanionLog, ShortTableLoadFailuresAndMaps) {
-    CompanionLog log = ParseCompanionLog(
-        "load short 0x00001388 of 0x00004A4F\r\nload ok Z:\\cut.bin\r\nmap 0x000F0000 0x00010000 -> 0x00DB7190\r\n");
-    EXPECT_TRUE(log.loaded);
-    EXPECT_TRUE(log.mapped);
-    EXPECT_TRUE(log.short_table);
-    EXPECT_EQ(log.held, 5000u);
-    EXPECT_EQ(log.announced, 0x4A4Fu);
-    EXPECT_EQ(log.failure, "");
-    EXPECT_EQ(ShortTableWarning(log),
-              "the capture is cut short: it holds 5000 of the 19023 table bytes its entry point announces,"
-              " and the records stop where it ends");
-
-    log = ParseCompanionLog("load ok Z:\\whole.bin\nunload\n");
-    EXPECT_TRUE(log.loaded);
-    EXPECT_FALSE(log.mapped);  // loaded, but the library read another source
-    EXPECT_FALSE(log.short_table);
-
-    for (const char *line : {"load missing Z:\\gone.bin", "load directory Z:\\tmp", "load empty Z:\\e.bin",
-                             "load unknown Z:\\noise.txt", "load unreadable Z:\\x.bin"}) {
-        log = ParseCompanionLog(std::string(line) + "\n");
-        EXPECT_EQ(log.failure, line);
-        EXPECT_FALSE(log.short_table);
+// A structure: its formatted bytes (type, Length, handle, then body) and strings.
+Bytes Structure(uint8_t type, uint16_t handle, const Bytes &body, const std::vector<std::string> &strings) {
+    Bytes s = {type, static_cast<uint8_t>(4 + body.size()), static_cast<uint8_t>(handle), static_cast<uint8_t>(handle >> 8)};
+    for (uint8_t b : body) s.push_back(b);
+    for (const std::string &text : strings) {
+        for (char c : text) s.push_back(static_cast<uint8_t>(c));
+        s.push_back(0);
     }
-
-    log = ParseCompanionLog("");
-    EXPECT_FALSE(log.loaded);
-    EXPECT_FALSE(log.mapped);
+    if (strings.empty()) s.push_back(0);
+    s.push_back(0);
+    return s;
 }
 
-TEST(CompanionLog, WhetherTheImageWasServed) {
+// Three structures: BIOS (two strings), System (one), end of table.
+Bytes Table() {
+    Bytes t = Structure(0, 0x0000, {1, 2, 0x00, 0xE0}, {"Vendor", "1.0"});
+    const Bytes system = Structure(1, 0x0001, {1}, {"Maker"});
+    const Bytes end = Structure(127, 0x0002, {}, {});
+    for (uint8_t b : system) t.push_back(b);
+    for (uint8_t b : end) t.push_back(b);
+    return t;
+}
+
+void Put16(Bytes &b, size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// A dmidecode dump with a "_SM3_" entry point announcing announced bytes.
+Bytes Dump(const Bytes &table, uint32_t announced) {
+    Bytes d(0x20, 0);
+    std::copy_n("_SM3_", 5, d.begin());
+    d[7] = 3;
+    Put16(d, 0x0C, announced);
+    for (uint8_t b : table) d.push_back(b);
+    return d;
+}
+
+TEST(ImageTable, ReadAsTheCompanionServesIt) {
+    const Bytes table = Table();
+    const auto size = static_cast<uint32_t>(table.size());
+    Bytes blob = {0, 3, 2, 0, 0, 0, 0, 0};
+    blob[4] = static_cast<uint8_t>(size);
+    for (uint8_t b : table) blob.push_back(b);
+    // A flat image: "_DMI_" at 0xF0010 (a 16-byte step), the table at 0x1000.
+    Bytes flat(0x100000, 0);
+    std::copy_n("_DMI_", 5, flat.begin() + 0xF0010);
+    Put16(flat, 0xF0010 + 6, size);
+    Put16(flat, 0xF0010 + 8, 0x1000);
+    Put16(flat, 0xF0010 + 12, 3);
+    std::copy(table.begin(), table.end(), flat.begin() + 0x1000);
+    Bytes sysfs_ep(0x18, 0);
+    std::copy_n("_SM3_", 5, sysfs_ep.begin());
+    Put16(sysfs_ep, 0x0C, size);
+    // Cut short: the entry point announces 0x40 bytes more than the file holds.
+    const Bytes cut = Dump(table, size + 0x40);
+    const FileAccess files = Files({{"dump.bin", Dump(table, size)},
+                                    {"blob.dat", blob},
+                                    {"table.bin", table},
+                                    {"flat.mem", flat},
+                                    {"cut.bin", cut},
+                                    {"sysfs/", {}},
+                                    {"sysfs/smbios_entry_point", sysfs_ep},
+                                    {"sysfs/DMI", table}});
+    for (const char *path : {"dump.bin", "blob.dat", "table.bin", "flat.mem", "sysfs", "cut.bin"}) {
+        ImageTable image;
+        ASSERT_TRUE(ReadImageTable(path, files, &image)) << path;
+        EXPECT_EQ(image.length, size) << path;
+        EXPECT_EQ(image.entry_structures, 3u) << path;
+        ASSERT_EQ(image.structures.size(), 3u) << path;
+        EXPECT_EQ(image.structures[0].type, 0);
+        EXPECT_EQ(image.structures[0].strings, (std::vector<std::string>{"Vendor", "1.0"}));
+        EXPECT_EQ(image.structures[0].formatted, (Bytes{0, 8, 0, 0, 1, 2, 0x00, 0xE0}));
+        EXPECT_EQ(image.structures[1].handle, 1);
+        EXPECT_EQ(image.structures[2].type, 127);
+        EXPECT_TRUE(image.structures[2].strings.empty());
+        EXPECT_EQ(ShortTableWarning(image), std::string(path) == "cut.bin"
+                                                ? "the capture is cut short: it holds " + std::to_string(size) +
+                                                      " of the " + std::to_string(size + 0x40) +
+                                                      " table bytes its entry point announces, and the"
+                                                      " records stop where it ends"
+                                                : "")
+            << path;
+    }
+    ImageTable image;
+    EXPECT_FALSE(ReadImageTable("noise.txt", Files({{"noise.txt", {0x41, 0x42, 0x43}}}), &image));
+}
+
+// What a library that read table would deliver: code 0x100 and one
+// StructureRecord per structure.
+Inventory Delivering(const Bytes &table) {
+    Inventory inv;
+    LibraryInfo info;
+    info.source = VEXO_SOURCE_BIOS_AREA;
+    info.status = VEXO_STATUS_TABLE_READ;
+    info.table_length = static_cast<uint32_t>(table.size());
+    inv.library = info;
+    ImageTable image;
+    ReadImageTable("t", Files({{"t", table}}), &image);
+    for (const CapturedStructure &s : image.structures) {
+        StructureValue v;
+        v.type = s.type;
+        v.handle = s.handle;
+        v.formatted = s.formatted;
+        for (const std::string &text : s.strings) v.strings.push_back(StringValue{1, text, true});
+        inv.structures[s.type].push_back(v);
+    }
+    return inv;
+}
+
+TEST(ImageCheck, WhetherTheLibraryReadTheImage) {
+    ImageTable image;
+    ASSERT_TRUE(ReadImageTable("t", Files({{"t", Table()}}), &image));
+    const Inventory same = Delivering(Table());
+    Inventory firmware = same;
+    firmware.library->source = VEXO_SOURCE_FIRMWARE_TABLE;
+    Inventory no_entry = same;
+    no_entry.library->status = VEXO_STATUS_NO_ENTRY_POINT;
+    no_entry.library->table_length = 0;
+    for (auto &list : no_entry.structures) list.clear();
+    Inventory longer = same;
+    longer.library->table_length += 1;
+    Inventory other_byte = same;
+    other_byte.structures[1][0].formatted[4] = 2;
+    Inventory other_string = same;
+    other_string.structures[0][0].strings[1]->bytes = "1.1";
+    Inventory missing = same;
+    missing.structures[127].clear();
+    // A library without code 0x100: the "_DMI_" entry point it delivered.
+    Inventory old_library;
+    Record ep;
+    ep.raw = Bytes(15, 0);
+    std::copy_n("_DMI_", 5, ep.raw.begin());
+    Put16(ep.raw, 6, image.length);
+    Put16(ep.raw, 12, 3);
+    old_library.entry_point = ep;
+    Inventory old_other = old_library;
+    old_other.entry_point->raw[12] = 4;
     struct Case {
-        const char *log;
+        const char *what;
+        const Inventory *inv;
         bool sees_62;
-        const char *said;  // "" when served
+        const char *said;  // "" when the image was read
     };
+    const Inventory nothing;
     const Case cases[] = {
-        {"load ok Z:\\a.bin\nmap 0x000F0000 0x00010000 -> 0x00DB7190\n", false, ""},
-        {"load short 0x00000010 of 0x00000020\nload ok Z:\\a.bin\nmap 0x000F0000 0x00010000 -> 0x00DB7190\n",
-         true, ""},
-        {"load unknown Z:\\a.bin\nmap 0x000F0000 0x00010000 -> 0x00000000\n", false,
-         ": the replay companion could not use it (load unknown Z:\\a.bin)"},
-        {"load ok Z:\\a.bin\nunload\n", true, " was not used: this program sees Windows 6.2"},
-        {"load ok Z:\\a.bin\nunload\n", false, " was not used: QUORVIX.dll did not read the BIOS area"},
-        {"", false, " was not used: no replay companion"},
+        {"the image's table", &same, false, ""},
+        {"the image's table, seeing 6.2", &same, true, ""},
+        {"the firmware table, seeing 6.2", &firmware, true, " was not used: this program sees Windows 6.2"},
+        {"the firmware table", &firmware, false, " was not used: QUORVIX.dll read the firmware table instead"},
+        {"no entry point", &no_entry, false, " was not used: QUORVIX.dll read no table through VEXOHWIO.DLL (no entry point"},
+        {"another length", &longer, false, " was not used: the table QUORVIX.dll read through VEXOHWIO.DLL ("},
+        {"another formatted byte", &other_byte, false, " was not used: the table QUORVIX.dll read"},
+        {"another string", &other_string, false, " was not used: the table QUORVIX.dll read"},
+        {"a structure fewer", &missing, false, " was not used: the table QUORVIX.dll read"},
+        {"an older library's entry point", &old_library, false, ""},
+        {"an older library, another count", &old_other, false, " was not used: the entry point QUORVIX.dll read"},
+        {"an older library, no entry point", &nothing, false, " was not used: QUORVIX.dll did not read the BIOS area"},
     };
     for (const Case &c : cases) {
-        const std::string said = ImageNotServed(ParseCompanionLog(c.log), c.sees_62);
+        const std::string said = ImageNotUsed(image, *c.inv, c.sees_62);
         if (*c.said)
-            EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.log << said;
+            EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.what << ": " << said;
         else
-            EXPECT_EQ(said, "") << c.log;
+            EXPECT_EQ(said, "") << c.what;
     }
 }
 

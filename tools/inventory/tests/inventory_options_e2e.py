@@ -207,7 +207,7 @@ def cmd_bad_images(ctx):
         ('empty', os.path.join(work, 'empty.bin'), 'replay', None, 'the file is empty'),
         ('noise', os.path.join(work, 'noise.bin'), 'replay', None, 'not a capture'),
         ('seen62', good, 'replay', 'win8', 'was not used: this program sees Windows 6.2'),
-        ('system', good, 'system', None, 'was not used: no replay companion'),
+        ('system', good, 'system', None, 'needs the replay companion (VEXOHWIO.DLL of the replay build)'),
     ]
     for label, path, companion, version, said in cases:
         status, out, err = run(ctx, 'bad-' + label, ['--image', wine_path(path)], companion, version)
@@ -221,8 +221,14 @@ def cmd_bad_images(ctx):
     said = f'VEXOHWIO_IMAGE {wine_path(good)} was not used'
     if doc is None or status != 0 or not any(w.startswith(said) for w in doc['warnings']):
         problems.append(f'VEXOHWIO_IMAGE unused: exit {status}, {doc and doc["warnings"]}, {err.strip()!r}')
+    # The companion's log is for people: one that cannot be written leaves a
+    # good image good.
+    status, out, err = run(ctx, 'bad-log', ['--image', wine_path(good), '-s', 'system-product-name'],
+                           env={'VEXOHWIO_LOG': wine_path(os.path.join(work, 'no-such-folder', 'log.txt'))})
+    if status != 0 or out != b'VMware Virtual Platform\n':
+        problems.append(f'unwritable VEXOHWIO_LOG: exit {status}, stdout {out!r}, stderr {err.strip()!r}')
     return e2e.report(problems, f'{len(cases)} unusable or unused images: exit 1, each with its message;'
-                                ' an unused VEXOHWIO_IMAGE warned of')
+                                ' an unused VEXOHWIO_IMAGE warned of; an unwritable log changes nothing')
 
 
 # ---- short tables ----------------------------------------------------------
