@@ -14,12 +14,25 @@
 #include "keywords.h"
 #include "loader.h"
 #include "options.h"
+#include "quorvix.h"
 #include "reports.h"
 
 namespace inventory {
 namespace {
 
 void Say(const std::string &text) { std::fprintf(stderr, "quorvix-inventory: %s\n", text.c_str()); }
+
+// Where QUORVIX.dll read the BIOS area through the system companion, which
+// serves the firmware-table service's answer: what of the service's table
+// it could not be served (where the service exists: Vista and later).
+std::string BeyondTheView(const Inventory &inv) {
+    if (!inv.library || inv.library->source != VEXO_SOURCE_BIOS_AREA) return "";
+    std::vector<uint8_t> answer;
+    std::string error;
+    ImageTable table;
+    if (!ReadFirmwareTable(&answer, &error) || !ReadServiceTable(answer, &table)) return "";
+    return BeyondViewWarning(table, "the firmware table");
+}
 
 int Run(const Options &options) {
     if (!options.dump_bin.empty())
@@ -60,6 +73,13 @@ int Run(const Options &options) {
     }
     const std::string short_table = unused.empty() ? ShortTableWarning(table) : "";
     if (!short_table.empty()) inv.warnings.insert(inv.warnings.begin(), short_table);
+    std::string beyond;
+    if (image.empty()) {
+        beyond = BeyondTheView(inv);
+    } else if (unused.empty()) {
+        beyond = BeyondViewWarning(table, "the capture");
+    }
+    if (!beyond.empty()) inv.warnings.insert(inv.warnings.begin(), beyond);
     if (!unused.empty()) inv.warnings.insert(inv.warnings.begin(), "VEXOHWIO_IMAGE " + image + unused);
     const bool nothing = inv.RecordCount() == 0 && !inv.entry_point;
     if (options.types) SelectTypes(inv, *options.types);
