@@ -393,20 +393,30 @@ int Main(int argc, char **argv) {
         Goal("decode_over_limit", static_cast<double>(figures[k].decode_ns) / static_cast<double>(figures[k].limit_ns),
              "<=", 1.5, tables[k].name);
     }
-    Goal("linear_16MiB_over_1MiB", static_cast<double>(figures[3].decode_ns) / static_cast<double>(figures[2].decode_ns),
-         "<=", 17.0, "16x the data");
-    Goal("linear_type4_100000_over_10000",
-         static_cast<double>(figures[5].decode_ns) / static_cast<double>(figures[4].decode_ns), "<=", 11.0, "10x the structures");
-    Goal("linear_type7_100000_over_10000",
-         static_cast<double>(figures[7].decode_ns) / static_cast<double>(figures[6].decode_ns), "<=", 11.0, "10x the structures");
+    // The growth with warm caches: figures, not goals.  They measure the
+    // caches as much as the decode, and flap between runs on an idle machine.
+    const struct {
+        const char *name;
+        size_t small, large;
+        double bound;   // of the cold growth, the goal
+        const char *detail;
+    } growths[] = {{"linear_16MiB_over_1MiB", 2, 3, 17.0, "16x the data"},
+                   {"linear_type4_100000_over_10000", 4, 5, 11.0, "10x the structures"},
+                   {"linear_type7_100000_over_10000", 6, 7, 11.0, "10x the structures"}};
+    for (const auto &g : growths) {
+        Line("growth_warm")
+            .Str("growth", g.name)
+            .Str("tables", tables[g.large].name + " / " + tables[g.small].name)
+            .Num("ratio", static_cast<double>(figures[g.large].decode_ns) / static_cast<double>(figures[g.small].decode_ns));
+    }
 
-    // The growth once more, each run starting from memory (not a goal:
-    // it shows how much of the growth above is the caches').
-    const std::pair<size_t, size_t> pairs[] = {{2, 3}, {4, 5}, {6, 7}};
-    for (const auto &[small, large] : pairs) {
-        const double a = static_cast<double>(MeasureColdDecode(tables[small], quick ? 3 : 7));
-        const double b = static_cast<double>(MeasureColdDecode(tables[large], quick ? 3 : 7));
-        Line("growth_cold").Str("tables", tables[large].name + " / " + tables[small].name).Num("ratio", b / a);
+    // The growth once more, each run starting from memory, as at a real
+    // load: the per-structure growth that is the goal.
+    for (const auto &g : growths) {
+        const double a = static_cast<double>(MeasureColdDecode(tables[g.small], quick ? 3 : 7));
+        const double b = static_cast<double>(MeasureColdDecode(tables[g.large], quick ? 3 : 7));
+        Line("growth_cold").Str("tables", tables[g.large].name + " / " + tables[g.small].name).Num("ratio", b / a);
+        Goal((std::string(g.name) + "_cold").c_str(), b / a, "<=", g.bound, g.detail);
     }
 
     MeasureQueries(tables[0].bytes, runs, quick);

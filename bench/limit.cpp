@@ -16,7 +16,8 @@ using quorvix::TableView;
 // compiler from dropping the stores, and with them the work that feeds them.
 uint32_t g_slots[kSlotCount + 1];
 
-void ScanStrings(const TableView &table, const StructureExtent &s) {
+// Scans the string-set once into the slots; the number of its strings.
+uint32_t ScanStrings(const TableView &table, const StructureExtent &s) {
     const uint8_t *b = table.base;
     uint32_t p = s.pos + s.length;
     unsigned n = 0;
@@ -26,6 +27,15 @@ void ScanStrings(const TableView &table, const StructureExtent &s) {
         p = static_cast<uint32_t>(static_cast<const uint8_t *>(z) - b) + 1;
     }
     Clobber(g_slots);
+    return n;
+}
+
+// The detail record of structure type t, or null.
+const quorvix::RecordSpec *DetailOf(uint8_t type) {
+    for (const quorvix::RecordSpec &r : quorvix::kDetailRecords) {
+        if (r.type == type) return &r;
+    }
+    return nullptr;
 }
 
 // The handle or string array a record of spec makes.
@@ -58,9 +68,15 @@ uint32_t LimitWalk(const TableView &table) {
                 std::memset(g_slots, 0, sizeof g_slots);
                 Clobber(g_slots);
             }
-            if (spec.strings != quorvix::StringRule::kNone) ScanStrings(table, s);
             AllocateArrays(spec, table, s);
         }
+        // Every structure: one scan of its strings, its record of codes
+        // 0x104 to 0x113 where its type has one, its StructureRecord and
+        // that record's string array.
+        const uint32_t strings = ScanStrings(table, s);
+        if (const quorvix::RecordSpec *detail = DetailOf(s.type)) quorvix::AllocateBlock(detail->size);
+        quorvix::AllocateBlock(quorvix::kStructureRecord.size);
+        quorvix::AllocateBlock(strings * 4u);
         pos = s.end;
     }
     return decoded;

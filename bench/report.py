@@ -23,9 +23,9 @@ def main(path):
         out.append(f"| {variant(d['variant'])} | {d['table']} | {d['bytes']} | {d['structures']} | "
                    f"{d['ns_per_structure']} | {d['mb_per_s']} | {lim['ns_per_structure']} | "
                    f"{d['median_ns'] / lim['median_ns']:.2f} |")
-    out += ['', 'Growth with the table: decode with warm caches (the goal\'s figure), its limit (the same '
-            'allocations and scan, no field work) in the same runs, and decode with each run starting from '
-            'memory (caches evicted first):', '',
+    out += ['', 'Growth with the table: decode with warm caches (a figure, not a goal: it measures the caches), '
+            'its limit (the same allocations and scan, no field work) in the same runs, and decode with each '
+            'run starting from memory (caches evicted first; the goal\'s figure):', '',
             '| variant | tables | decode grows | limit grows | decode grows, cold |', '|---|---|---|---|---|']
     times = {(r['variant'], r['measure'], r['table']): r['median_ns']
              for r in by('decode') + by('limit') + by('decode_cold')}

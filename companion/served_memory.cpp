@@ -39,15 +39,18 @@ LegacyTable CutForLegacyEntryPoint(const uint8_t *table, uint32_t length) {
     const quorvix::TableView view{table, length};
     uint32_t pos = 0;
     uint32_t structures = 0;
+    uint32_t largest = 0;
     quorvix::StructureExtent s;
     while (quorvix::NextStructure(view, pos, &s)) {
         if (length > kLegacyTableLimit && s.end > kLegacyTableLimit) break;
         ++structures;
+        if (s.end - s.pos > largest) largest = s.end - s.pos;
         pos = s.end;
     }
     LegacyTable out;
     out.length = length > kLegacyTableLimit ? pos : length;
     out.structures = static_cast<uint16_t>(structures < 0xFFFF ? structures : 0xFFFF);
+    out.largest = static_cast<uint16_t>(largest < 0xFFFF ? largest : 0xFFFF);
     return out;
 }
 
@@ -64,6 +67,23 @@ void MakeDmiEntryPoint(uint8_t out[kDmiEntryPointSize], uint16_t table_length, u
     out[5] = static_cast<uint8_t>(0x100 - sum);
 }
 
+void MakeSmEntryPoint(uint8_t out[kSmEntryPointSize], const LegacyTable &table, uint32_t table_address,
+                      uint8_t bcd_revision) {
+    constexpr uint32_t kDmiPart = 0x10;
+    std::memset(out, 0, kSmEntryPointSize);
+    std::memcpy(out, "_SM_", 4);
+    out[5] = kSmEntryPointSize;
+    out[6] = static_cast<uint8_t>(bcd_revision >> 4);
+    out[7] = static_cast<uint8_t>(bcd_revision & 0x0F);
+    quorvix::PutU16(out, 8, table.largest);
+    MakeDmiEntryPoint(out + kDmiPart, static_cast<uint16_t>(table.length), table_address, table.structures,
+                      bcd_revision);
+    // The "_DMI_" part sums to 0 already; the checksum covers all 0x1F bytes.
+    uint8_t sum = 0;
+    for (uint32_t i = 0; i < kDmiPart; ++i) sum = static_cast<uint8_t>(sum + out[i]);
+    out[4] = static_cast<uint8_t>(0x100 - sum);
+}
+
 bool BuildTableView(const Heap &heap, const CapturedTable &captured, ServedMemory *out) {
     *out = ServedMemory{};
     const uint32_t length = captured.held < captured.announced ? captured.held : captured.announced;
@@ -74,8 +94,7 @@ bool BuildTableView(const Heap &heap, const CapturedTable &captured, ServedMemor
         Release(heap, out);
         return false;
     }
-    MakeDmiEntryPoint(out->regions[0].bytes, static_cast<uint16_t>(cut.length), kServedTableBase,
-                      cut.structures, captured.bcd_revision);
+    MakeSmEntryPoint(out->regions[0].bytes, cut, kServedTableBase, captured.bcd_revision);
     if (cut.length) std::memcpy(out->regions[1].bytes, captured.table, cut.length);
     return true;
 }

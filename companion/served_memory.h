@@ -20,6 +20,7 @@ constexpr uint32_t kLegacyTableLimit = 0xFFFF;  // the "_DMI_" length field is 1
 constexpr uint32_t kDumpTableOffset = 0x20;     // dmidecode --dump-bin puts the table here
 constexpr uint32_t kRawHeaderSize = 8;          // RawSMBIOSData before the table
 constexpr uint32_t kDmiEntryPointSize = 15;
+constexpr uint32_t kSmEntryPointSize = 0x1F;    // "_SM_", its "_DMI_" part at 0x10
 
 // One stretch of served physical memory: bytes[i] is physical base + i.  The
 // bytes are a block of the heap the memory was built with.
@@ -49,6 +50,7 @@ void Release(const Heap &heap, ServedMemory *memory);
 struct LegacyTable {
     uint32_t length;      // bytes served, at most 65,535
     uint16_t structures;  // whole structures in those bytes
+    uint16_t largest;     // bytes of the largest of them
 };
 // Keeps a table of up to 65,535 bytes whole (counting its whole
 // structures); a longer one ends at the last whole structure that fits in
@@ -68,10 +70,16 @@ struct CapturedTable {
     uint8_t bcd_revision;   // SMBIOS major in the high nibble, minor in the low; 0 when unknown
 };
 
+// The "_SM_" entry point of SMBIOS major.minor whose "_DMI_" part (at 0x10)
+// describes the table, both checksums made right.
+void MakeSmEntryPoint(uint8_t out[kSmEntryPointSize], const LegacyTable &table, uint32_t table_address,
+                      uint8_t bcd_revision);
+
 // The one view builder: the table (the smaller of held and announced, then
 // cut by the 65,535-byte rule) at kServedTableBase, padded with zeros to
-// whole pages (at least one), and the 64 KiB BIOS area holding a "_DMI_"
-// entry point at 0xF0000 that describes it.  False when a block cannot be
+// whole pages (at least one), and the 64 KiB BIOS area holding, as
+// firmware does, an "_SM_" entry point at 0xF0000 (the version of the
+// capture's BCD revision) whose "_DMI_" part at 0xF0010 describes it.  False when a block cannot be
 // had; *out is then empty.
 bool BuildTableView(const Heap &heap, const CapturedTable &captured, ServedMemory *out);
 

@@ -173,7 +173,8 @@ struct Held {
     ~Held() { Release(th.heap(), &m); }
 };
 
-// The view of a capture: the "_DMI_" at 0xF0000 and the table it names.
+// The view of a capture: the "_DMI_" at 0xF0010 (the part of the "_SM_" at
+// 0xF0000) and the table it names.
 struct View {
     std::vector<uint8_t> ep, table;
 };
@@ -183,7 +184,7 @@ View Serve(Held *h, const std::vector<uint8_t> &file, CaptureReading *reading) {
     EXPECT_EQ(reading->unusable, Unusable::kNone);
     EXPECT_TRUE(BuildTableView(h->th.heap(), reading->table, &h->m));
     View v;
-    const uint8_t *ep = Find(h->m, kBiosAreaBase, kDmiEntryPointSize);
+    const uint8_t *ep = Find(h->m, kBiosAreaBase + 0x10, kDmiEntryPointSize);
     if (!ep) return v;
     v.ep.assign(ep, ep + kDmiEntryPointSize);
     const uint8_t *t = Find(h->m, quorvix::GetU32(ep + 8), quorvix::GetU16(ep + 6));

@@ -155,14 +155,17 @@ std::vector<uint8_t> Answer(uint8_t major, uint8_t minor, uint32_t length, const
 }
 
 struct Served {
-    std::vector<uint8_t> ep;      // the 15 bytes at 0xF0000
+    std::vector<uint8_t> sm;      // the "_SM_" entry point at 0xF0000
+    std::vector<uint8_t> ep;      // its "_DMI_" part, the 15 bytes at 0xF0010
     std::vector<uint8_t> table;   // the table length bytes at the entry point's address
 };
 
 Served Read(const ServedMemory &m) {
     Served s;
-    const uint8_t *ep = Find(m, kBiosAreaBase, 15);
-    if (!ep) throw std::runtime_error("no entry point served");
+    const uint8_t *sm = Find(m, kBiosAreaBase, kSmEntryPointSize);
+    if (!sm) throw std::runtime_error("no entry point served");
+    s.sm.assign(sm, sm + kSmEntryPointSize);
+    const uint8_t *ep = sm + 0x10;
     s.ep.assign(ep, ep + 15);
     const uint32_t length = quorvix::GetU16(ep + 6);
     const uint8_t *t = Find(m, quorvix::GetU32(ep + 8), length);
@@ -188,6 +191,12 @@ TEST(Synthesis, EntryPointDescribesTheServiceTable) {
     ServeAnswer(&h, answer, static_cast<uint32_t>(answer.size()));
     const Served s = Read(h.m);
 
+    EXPECT_EQ(std::string(s.sm.begin(), s.sm.begin() + 4), "_SM_");
+    EXPECT_EQ(Sum(s.sm.data(), kSmEntryPointSize), 0) << "checksum of the whole entry point";
+    EXPECT_EQ(s.sm[5], kSmEntryPointSize);
+    EXPECT_EQ(s.sm[6], 2) << "SMBIOS major";
+    EXPECT_EQ(s.sm[7], 8) << "SMBIOS minor";
+    EXPECT_EQ(quorvix::GetU16(&s.sm[8]), 8u + 6 + 6 + 1) << "the largest structure: type 1";
     EXPECT_EQ(std::string(s.ep.begin(), s.ep.begin() + 5), "_DMI_");
     EXPECT_EQ(Sum(s.ep.data(), 15), 0) << "checksum";
     EXPECT_EQ(quorvix::GetU16(&s.ep[6]), t.Offset());
@@ -197,7 +206,7 @@ TEST(Synthesis, EntryPointDescribesTheServiceTable) {
     EXPECT_EQ(s.table, t.Bytes());
     // Nothing else in the BIOS area looks like an entry point, and the rest
     // of the table's page reads as 0.
-    for (uint32_t off = 16; off < kBiosAreaSize; off += 16)
+    for (uint32_t off = 32; off < kBiosAreaSize; off += 16)
         ASSERT_NE(std::memcmp(Find(h.m, kBiosAreaBase + off, 5), "_DMI_", 5), 0) << off;
     EXPECT_EQ(*Find(h.m, kServedTableBase + t.Offset(), 1), 0);
     EXPECT_EQ(Find(h.m, kServedTableBase, kPageSize + 1), nullptr);

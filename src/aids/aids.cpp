@@ -90,14 +90,29 @@ int32_t GetStructureCount(int32_t type) {
 }
 
 void ReleaseRecords() {
-    // Each block goes back to the allocator that provided it; the records
-    // behind the first of each list stay allocated (and chained).
+    // Each block goes back to the allocator that provided it.  Of the lists
+    // of codes 2 to 17 only the first record goes; those behind it stay
+    // allocated (and chained).
     if (g_decode.entry_point) ReleaseBlock(g_decode.entry_point);
     g_decode.entry_point = nullptr;
     for (unsigned t = 0; t < kTypeCount; ++t) {
         if (g_decode.heads[t]) ReleaseBlock(g_decode.heads[t]);
         g_decode.heads[t] = nullptr;
         g_decode.tails[t] = nullptr;
+    }
+    // The lists of codes 0x104 and up go whole, with the StructureRecords'
+    // string arrays.
+    for (unsigned list = kDetailList; list < kListCount; ++list) {
+        uint8_t *rec = g_decode.heads[list];
+        while (rec) {
+            uint8_t *next = PointerFrom<uint8_t>(GetU32(rec + ListRecord(list).link_offset));
+            if (list >= kStructureList)
+                ReleaseBlock(PointerFrom<uint8_t>(GetU32(rec + offsetof(StructureRecord, Strings))));
+            ReleaseBlock(rec);
+            rec = next;
+        }
+        g_decode.heads[list] = nullptr;
+        g_decode.tails[list] = nullptr;
     }
 }
 

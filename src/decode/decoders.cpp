@@ -251,14 +251,6 @@ constexpr std::array<uint8_t, kStructureTypeCount> MakeDetailLists() {
 }
 constexpr std::array<uint8_t, kStructureTypeCount> kDetailLists = MakeDetailLists();
 
-// The records of codes 0x104 and up.
-constexpr bool kMakeNewRecords = false;
-bool MakeNewRecords(const Structure &st) {
-    const unsigned detail = kDetailLists[st.s.type];
-    if (detail != 0 && !kDecoders[detail](st, detail)) return false;
-    return kDecoders[kStructureList](st, kStructureList + st.s.type);
-}
-
 }  // namespace
 
 uint32_t RecordSize(unsigned type) { return type < kTypeCount ? kTypeRecords[type].size : 0; }
@@ -268,7 +260,9 @@ bool DecodeStructure(const TableView &table, const StructureExtent &s) {
     FindOwnStrings(table, s, own);
     const Structure st = {table, s, {table.base + s.pos, table.length - s.pos}, own};
     if (s.type < kTypeCount && !kDecoders[s.type](st, s.type)) return false;
-    return kMakeNewRecords ? MakeNewRecords(st) : true;
+    const unsigned detail = kDetailLists[s.type];
+    if (detail != 0 && !kDecoders[detail](st, detail)) return false;
+    return kDecoders[kStructureList](st, kStructureList + s.type);
 }
 
 }  // namespace quorvix

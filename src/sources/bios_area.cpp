@@ -15,12 +15,28 @@ const char kCaption[] = "QUORVIX.DLL";
 const char kMapCaption[] = "VxInsHelp";
 const char kAnchor[] = "_DMI_";
 constexpr uint32_t kAnchorLength = 5;
+const char kSmAnchor[] = "_SM_";
+constexpr uint32_t kSmAnchorLength = 4;
 
-bool AnchorAt(const TableView &area, uint32_t off) {
-    for (uint32_t i = 0; i < kAnchorLength; ++i) {
-        if (area.At(off + i) != static_cast<uint8_t>(kAnchor[i])) return false;
+bool AnchorAt(const TableView &area, uint32_t off, const char *anchor, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i) {
+        if (area.At(off + i) != static_cast<uint8_t>(anchor[i])) return false;
     }
     return true;
+}
+
+// The SMBIOS version of the "_DMI_" entry point at at: that of the "_SM_"
+// entry point it is part of (16 bytes before it), else its BCD revision.
+void ReadVersion(const TableView &area, uint32_t at, TableInfo &info) {
+    constexpr uint32_t kSmOffset = 16;   // the "_DMI_" part of an "_SM_" entry point
+    if (at >= kSmOffset && AnchorAt(area, at - kSmOffset, kSmAnchor, kSmAnchorLength)) {
+        info.smbios_major = area.At(at - kSmOffset + 6);
+        info.smbios_minor = area.At(at - kSmOffset + 7);
+    } else {
+        const uint8_t bcd = area.At(at + offsetof(EntryPointRecord, BcdRevision));
+        info.smbios_major = static_cast<uint8_t>(bcd >> 4);
+        info.smbios_minor = static_cast<uint8_t>(bcd & 0x0F);
+    }
 }
 
 }  // namespace
@@ -53,6 +69,9 @@ int LoadFromBiosArea() {
     // platform other than NT in GetVersionExA's answer is a compatibility
     // layer on an NT kernel, where physical memory is not in the process:
     // the area is always mapped through the companion.
+    TableInfo &info = g_decode.table;
+    info.source = VEXO_SOURCE_BIOS_AREA;
+    info.status = VEXO_STATUS_NO_BIOS_AREA;
     if (!g_bios.bios_area_mapping) return 0;
     TableView area;
     area.base = PointerFrom<const uint8_t>(g_bios.bios_area_mapping);
@@ -61,23 +80,26 @@ int LoadFromBiosArea() {
     uint32_t at = 0;
     bool found = false;
     for (uint32_t off = 0; off < kAnchorScanEnd; off += 16) {
-        if (AnchorAt(area, off)) {
+        if (AnchorAt(area, off, kAnchor, kAnchorLength)) {
             at = off;
             found = true;
             break;
         }
     }
     if (!found) {
+        info.status = VEXO_STATUS_NO_ENTRY_POINT;
         os.message_box("Can't find DMI Entry Point", kCaption);
         return 0;
     }
+    ReadVersion(area, at, info);
+    info.status = VEXO_STATUS_NO_TABLE_MAPPING;
 
     // The entry-point record: the 15 bytes, with the table address set below
     // (0 until the table is readable).  A byte past the area reads as 0.
     uint8_t *ep = AllocateBlock(kEntryPointRecordSize);
     if (!ep) return -1;
     for (uint32_t i = 0; i < kEntryPointRecordSize; ++i) ep[i] = area.At(at + i);
-    PutU32(ep, 8, 0);
+    PutU32(ep, offsetof(EntryPointRecord, StructureTableAddress), 0);
     g_decode.entry_point = ep;
     const uint32_t table_length = area.At(at + 6) | (static_cast<uint32_t>(area.At(at + 7)) << 8);
     uint32_t table_address = 0;
@@ -98,7 +120,10 @@ int LoadFromBiosArea() {
     }
     g_bios.table_mapping = table;
     g_bios.table_mapped = m;
-    PutU32(ep, 8, table);
+    PutU32(ep, offsetof(EntryPointRecord, StructureTableAddress), table);
+    info.status = VEXO_STATUS_TABLE_READ;
+    info.length = table_length;
+    info.address = table;
 
     TableView view;
     view.base = PointerFrom<const uint8_t>(table);

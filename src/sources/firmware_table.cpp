@@ -35,7 +35,23 @@ RawTable FetchRawSmbios() {
 bool LoadFromFirmwareTable() {
     const RawTable raw = FetchRawSmbios();
     g_firmware.buffer = raw.buffer;   // released by the detach of a dynamic unload
-    if (raw.table_length == 0) return true;
+    TableInfo &info = g_decode.table;
+    info.source = VEXO_SOURCE_FIRMWARE_TABLE;
+    if (!raw.buffer) {
+        info.status = VEXO_STATUS_NO_TABLE_MEMORY;
+        return true;
+    }
+    if (raw.table_length == 0) {
+        info.status = VEXO_STATUS_NO_FIRMWARE_TABLE;
+        return true;
+    }
+    // RawSMBIOSData: the version at bytes 1 to 3.
+    info.smbios_major = raw.buffer[1];
+    info.smbios_minor = raw.buffer[2];
+    info.smbios_docrev = raw.buffer[3];
+    info.status = VEXO_STATUS_TABLE_READ;
+    info.length = raw.table_length;
+    info.address = AddressOf(raw.buffer + kRawHeaderSize);
     return WalkStructureTable(raw.buffer + kRawHeaderSize, raw.table_length);
 }
 

@@ -60,25 +60,33 @@ Model BuildModel(const uint8_t *base, uint32_t length) {
 namespace {
 
 bool HasArray(uint8_t type) { return type == 5 || type == 11 || type == 12; }
+bool HasDetail(uint8_t type) { return type == 4 || type == 16 || type == 17 || type == 19; }
 
 }  // namespace
 
 WalkOutcome PredictWalk(const Model &model, uint32_t fail_at) {
     WalkOutcome o;
     uint32_t used = 0;
-    for (size_t k : model.decodable) {
-        const uint8_t type = model.structures[k].type;
-        ++o.attempted;
-        ++used;   // the record
-        if (fail_at != 0 && used == fail_at) return o;
-        ++o.recorded;
-        if (HasArray(type)) {
-            ++used;
-            if (fail_at != 0 && used == fail_at) {
+    // The next allocation; true when it is the one that fails.
+    auto fails = [&](Step step) {
+        ++used;
+        if (fail_at == 0 || used != fail_at) return false;
+        o.failed = step;
+        return true;
+    };
+    for (const ModelStructure &s : model.structures) {
+        ++o.visited;
+        if (s.type < 16) {
+            ++o.attempted;
+            if (fails(Step::kRecord)) return o;
+            ++o.recorded;
+            if (HasArray(s.type) && fails(Step::kArray)) {
                 o.array_missing = true;
                 return o;
             }
         }
+        if (HasDetail(s.type) && fails(Step::kDetail)) return o;
+        if (fails(Step::kStructure) || fails(Step::kStrings)) return o;
     }
     return o;
 }
@@ -107,8 +115,8 @@ std::vector<StringField> StringFields(uint8_t type) {
 
 uint32_t RecordSizeOf(unsigned type) { return kTypeRecords[type].size; }
 
-// A string reference must name the first byte of a string of the table,
-// whose NUL lies inside the table.
+}  // namespace
+
 void CheckStringReference(const Model &m, uint32_t ref, const char *what) {
     if (ref == 0) return;
     const uint32_t base = Address(m.base);
@@ -118,8 +126,6 @@ void CheckStringReference(const Model &m, uint32_t ref, const char *what) {
     const size_t len = std::strlen(reinterpret_cast<const char *>(m.base + off));
     FUZZ_CHECK(len > 0 && off + len < m.length, "%s: string at %u runs past the table", what, off);
 }
-
-}  // namespace
 
 void CheckRecords(const Model &m, const WalkOutcome &outcome) {
     // The records of each list, following the links.
@@ -199,23 +205,25 @@ void CheckRecords(const Model &m, const WalkOutcome &outcome) {
         FUZZ_CHECK(seen[t] == records[t].size(), "type %u: %zu records for %zu structures", t, records[t].size(),
                    seen[t]);
     }
+    FUZZ_CHECK(g_decode.visited == outcome.visited, "the walk visited %u structures, expected %zu",
+               g_decode.visited, outcome.visited);
+    CheckNewRecords(m, outcome);
 }
 
 void CheckEmpty() {
     FUZZ_CHECK(g_decode.entry_point == nullptr, "an entry-point record exists");
-    for (unsigned t = 0; t < 16; ++t) FUZZ_CHECK(g_decode.heads[t] == nullptr, "type %u has records", t);
+    for (unsigned l = 0; l < kListCount; ++l) FUZZ_CHECK(g_decode.heads[l] == nullptr, "list %u has records", l);
 }
 
 // ---- the queries --------------------------------------------------------------
 
 namespace {
 
-constexpr uint8_t kFill = 0xA5;
+constexpr uint8_t kFill = kQueryFill;
 constexpr uint8_t kSecondFill = 0xC3;
-constexpr uint32_t kCountFill = 0x5A5A5A5Au;
-// Output buffers are this long, filled with a pattern; a query may write
-// only the bytes of its record, so the bytes after them must keep it.
-constexpr size_t kBuffer = 64;
+constexpr size_t kBuffer = kQueryBuffer;
+
+}  // namespace
 
 bool Untouched(const uint8_t *b, size_t from, uint8_t fill) {
     for (size_t i = from; i < kBuffer; ++i) {
@@ -223,6 +231,8 @@ bool Untouched(const uint8_t *b, size_t from, uint8_t fill) {
     }
     return true;
 }
+
+namespace {
 
 const uint8_t *RecordOf(uint32_t code) {
     return code == 1 ? g_decode.entry_point : g_decode.heads[code - 2];
@@ -301,7 +311,8 @@ void CheckQueries() {
     }
     CheckProcessorQuery(false);
     CheckProcessorQuery(true);
-    for (uint32_t code : {0u, 18u, 0x80000000u, 0xFFFFFFFFu}) {
+    CheckNewQueries();
+    for (uint32_t code : {0u, 18u, 0xFFu, 0x101u, 0x1FFu, 0x300u, 0x80000000u, 0xFFFFFFFFu}) {
         std::memset(out, kFill, sizeof out);
         uint32_t count = kCountFill;
         const int r = VEXOIoControl(code, nullptr, 0, out, 39, &count);

@@ -45,14 +45,24 @@ struct Model {
 // Builds the model of the table [base, base + length).
 Model BuildModel(const uint8_t *base, uint32_t length);
 
-// How a walk was cut short by an allocation that failed: the decode of
-// decodable structure `attempted - 1` began and its allocation number
-// `fail_in_structure` (0 = the record, 1 = its array) failed.
+// How a walk was cut short by an allocation that failed.  Each structure
+// the walk visits makes, in this order: its record of codes 2 to 17 (types
+// 0 to 15) and that record's array (types 5, 11, 12), its record of codes
+// 0x104 to 0x113 (types 4, 16, 17, 19), its StructureRecord and that
+// record's string array.  The first that fails ends the walk.
+enum class Step { kNone, kRecord, kArray, kDetail, kStructure, kStrings };
 struct WalkOutcome {
-    size_t attempted = 0;   // decodes begun (counted by the BIOS-area walk)
-    size_t recorded = 0;    // structures that have a record
-    bool array_missing = false;   // the last record's array allocation failed
-    bool Failed() const { return recorded < attempted || array_missing; }
+    size_t visited = 0;     // structures whose records were begun
+    size_t attempted = 0;   // of them, those of types 0 to 15 (counted by the BIOS-area walk)
+    size_t recorded = 0;    // structures that have a record of codes 2 to 17
+    bool array_missing = false;   // the last such record's array allocation failed
+    Step failed = Step::kNone;    // the step of structure visited - 1 that failed
+    bool Failed() const { return failed != Step::kNone; }
+    // Whether structure k (an index into Model::structures) got the record
+    // made at step.
+    bool Made(size_t k, Step step) const {
+        return k + 1 < visited || (k + 1 == visited && (failed == Step::kNone || failed > step));
+    }
 };
 // The outcome of the walk when allocation number fail_at (1-based, counted
 // from the walk's first allocation; 0 = none fails) fails.
@@ -63,12 +73,33 @@ WalkOutcome PredictWalk(const Model &model, uint32_t fail_at);
 // and string array they hold.  Reads every referenced string to its NUL.
 void CheckRecords(const Model &model, const WalkOutcome &outcome);
 
+// Checks the lists of codes 0x104 and up against the model, from the
+// field lists: which records exist, their order and links, every field,
+// and that every Formatted area, string array and string lies inside the
+// table.  (fuzz_structures.cpp)
+void CheckNewRecords(const Model &model, const WalkOutcome &outcome);
+
 // Checks that no record and no entry-point record exist.
 void CheckEmpty();
 
 // Checks every query code, the wrong sizes, the codes out of range and the
 // code 6 second buffer against the lists and the entry-point record.
 void CheckQueries();
+
+// The same steps for codes 0x100 and up (fuzz_structures.cpp).
+void CheckNewQueries();
+
+// A string reference must name the first byte of a string of the table,
+// whose NUL lies inside the table.
+void CheckStringReference(const Model &m, uint32_t ref, const char *what);
+
+// Output buffers of the query checks are this long, filled with a pattern;
+// a query may write only the bytes of its record, so the bytes after them
+// must keep it.
+constexpr size_t kQueryBuffer = 160;
+constexpr uint8_t kQueryFill = 0xA5;
+constexpr uint32_t kCountFill = 0x5A5A5A5Au;
+bool Untouched(const uint8_t *b, size_t from, uint8_t fill);
 
 // ---- allocation -------------------------------------------------------------
 // Makes allocation number fail_at (1-based, from now on) fail (answer

@@ -147,9 +147,9 @@ std::string Hex(uint32_t v) {
     return buf;
 }
 
-size_t ListLength(unsigned type) {
+size_t ListLength(unsigned list) {
     size_t n = 0;
-    for (const uint8_t *r = ListHead(type); r; r = RecordLink(type, r)) ++n;
+    for (const uint8_t *r = g_decode.heads[list]; r; r = ListLink(list, r)) ++n;
     return n;
 }
 
@@ -160,7 +160,7 @@ size_t RecordTotal() {
 }
 
 bool QueryRecord(uint32_t code, uint8_t *buffer) {
-    const uint32_t size = code == 1 ? kEntryPointRecordSize : RecordSize(code - 2);
+    const uint32_t size = RecordForCode(code)->size;
     uint32_t count = 0;
     const int delivered = VEXOIoControl(code, nullptr, 0, buffer, size, &count);
     return delivered == 1 && count == size;

@@ -101,8 +101,8 @@ public:
 std::string Hex(uint32_t v);
 
 // Reading back what the library built.
-size_t ListLength(unsigned type);   // records on the list of type (0 to 15)
-size_t RecordTotal();               // records on all sixteen lists
+size_t ListLength(unsigned list);   // records on list (0 to 15: the list of that type)
+size_t RecordTotal();               // records on the sixteen lists of codes 2 to 17
 // VEXOIoControl with the record size of code; true when it delivered.
 bool QueryRecord(uint32_t code, uint8_t *buffer);
 // The entry-point record as code 1 delivers it; empty when there is none.

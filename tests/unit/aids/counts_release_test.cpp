@@ -91,10 +91,18 @@ TEST(ReleaseRecords, ReleasesTheEntryPointAndTheFirstRecordOfEachList) {
     fake.ServeBiosTable(kTableAddress, InventoryTable().Bytes());
     ASSERT_TRUE(AttachSequence());
 
-    // In allocation order: the entry point, CPU0, CPU1, CPU2, the system
-    // record, the controller record, its handle array.
-    ASSERT_EQ(counter.blocks.size(), 7u);
-    ASSERT_EQ(LiveBlockCount(), 7u);
+    // In allocation order: the entry point; then for each structure its
+    // record of codes 2 to 17 (and the controller's handle array), its
+    // record of code 0x104 or 0x111, its StructureRecord and that record's
+    // string array.
+    enum : size_t {
+        kEp, kCpu0, kCpu0Detail, kCpu0S, kCpu0Strings, kCpu1, kCpu1Detail, kCpu1S, kCpu1Strings,
+        kDevice, kDeviceS, kDeviceStrings, kCpu2, kCpu2Detail, kCpu2S, kCpu2Strings,
+        kSystem, kSystemS, kSystemStrings, kController, kHandles, kControllerS, kControllerStrings,
+        kEndS, kEndStrings, kBlocks
+    };
+    ASSERT_EQ(counter.blocks.size(), size_t{kBlocks});
+    ASSERT_EQ(LiveBlockCount(), size_t{kBlocks});
     ASSERT_NE(ListHead(4), nullptr);
     const uint8_t *cpu1 = RecordLink(4, ListHead(4));
     ASSERT_NE(cpu1, nullptr);
@@ -102,10 +110,15 @@ TEST(ReleaseRecords, ReleasesTheEntryPointAndTheFirstRecordOfEachList) {
     ASSERT_NE(cpu2, nullptr);
 
     ReleaseRecords();
-    // The entry point, then the lists in type order 1, 4, 5: each first
-    // record, none of the records behind it, no handle array.
-    const std::vector<void *> expected = {counter.blocks[0], counter.blocks[4], counter.blocks[1],
-                                          counter.blocks[5]};
+    // The entry point, then the lists of codes 2 to 17 in type order 1, 4,
+    // 5: each first record, none of the records behind it, no handle array.
+    // Then the lists of codes 0x104 and up whole, in code order, each
+    // StructureRecord after its string array.
+    std::vector<void *> expected;
+    for (size_t b : {kEp, kSystem, kCpu0, kController, kCpu0Detail, kCpu1Detail, kCpu2Detail, kDevice,
+                     kSystemStrings, kSystemS, kCpu0Strings, kCpu0S, kCpu1Strings, kCpu1S, kCpu2Strings,
+                     kCpu2S, kControllerStrings, kControllerS, kDeviceStrings, kDeviceS, kEndStrings, kEndS})
+        expected.push_back(counter.blocks[b]);
     EXPECT_EQ(counter.released, expected);
     EXPECT_EQ(LiveBlockCount(), 3u);
     // What stays is intact: the second and third processors, still chained.
@@ -115,15 +128,17 @@ TEST(ReleaseRecords, ReleasesTheEntryPointAndTheFirstRecordOfEachList) {
 
     // Nothing refers to a released record any more.
     for (uint32_t code = 1; code <= 17; ++code) EXPECT_FALSE(Query(code)) << "code " << code;
-    for (unsigned type = 0; type < kTypeCount; ++type) {
-        EXPECT_EQ(g_decode.heads[type], nullptr);
-        EXPECT_EQ(g_decode.tails[type], nullptr);
+    for (uint32_t code : {0x104u, 0x111u, 0x201u, 0x204u, 0x211u, 0x27Fu}) EXPECT_FALSE(Query(code)) << code;
+    EXPECT_TRUE(Query(VEXO_QUERY_LIBRARY_INFO));
+    for (unsigned list = 0; list < kListCount; ++list) {
+        EXPECT_EQ(g_decode.heads[list], nullptr);
+        EXPECT_EQ(g_decode.tails[list], nullptr);
     }
     EXPECT_EQ(g_decode.entry_point, nullptr);
 
     // A second release releases nothing.
     ReleaseRecords();
-    EXPECT_EQ(counter.released.size(), 4u);
+    EXPECT_EQ(counter.released.size(), expected.size());
 
     // The counts and the table are left alone.
     EXPECT_EQ(GetStructureCount(4), 3);
@@ -142,7 +157,10 @@ TEST(ReleaseRecords, LaterAppendStartsAFreshList) {
     const TableBuilder t = InventoryTable();
     ASSERT_TRUE(WalkStructureTable(t.Bytes().data(), t.Offset()));
     ReleaseRecords();
-    EXPECT_EQ(counter.released.size(), 3u);   // types 1, 4, 5; no entry point
+    // The first records of types 1, 4 and 5 (no entry point), the three
+    // processors' records of code 0x104, the memory device's, and the seven
+    // StructureRecords with their string arrays.
+    EXPECT_EQ(counter.released.size(), 3u + 3 + 1 + 7 * 2);
 
     // A new walk appends to empty lists, never to a released tail.
     TableBuilder more;
@@ -154,6 +172,25 @@ TEST(ReleaseRecords, LaterAppendStartsAFreshList) {
     EXPECT_EQ(RecordLink(4, cpu), nullptr);
     EXPECT_TRUE(Query(6));
     EXPECT_FALSE(Query(3));
+}
+
+// The newest block released first, then the reset: the release must
+// unchain it, or the reset frees it a second time.
+TEST(ReleaseRecords, TheResetAfterReleasingTheNewestBlockFreesEachBlockOnce) {
+    FakePlatform fake;
+    FakePlatformGuard guard(fake);
+    CountingAllocator counter;
+    CountingAllocatorGuard allocation(counter);
+    TableBuilder t;
+    t.Add(1, 0x0100, {1, 0, 0, 0}, {"Maker"});
+    ASSERT_TRUE(WalkStructureTable(t.Bytes().data(), t.Offset()));
+    ASSERT_EQ(counter.blocks.size(), 3u);   // the record, its StructureRecord, the string array
+    ReleaseRecords();
+    EXPECT_EQ(counter.released.size(), 3u);
+    EXPECT_EQ(LiveBlockCount(), 0u);
+    ResetLibraryState();
+    EXPECT_EQ(counter.released.size(), 3u);
+    EXPECT_EQ(counter.live(), 0u);
 }
 
 TEST(ReleaseRecords, NothingLoadedReleasesNothing) {

@@ -204,18 +204,24 @@ TEST(Sequence, NoAnchorStillLoadsWithEveryQueryAnsweringZero) {
 
 TEST(Sequence, ExhaustedHeapFailsTheAttachAndItsDetachFreesWhatWasMade) {
     // Allocations of the BIOS-area load in order: the entry-point record,
-    // the two system records, the controller record, its handle array.
-    // The firmware-table load makes the same but the entry-point record.
+    // then for each structure its record of codes 2 to 17 (and the
+    // controller's handle array), its StructureRecord and that record's
+    // string array: 2 system, 3 its StructureRecord, 4 the strings, 5 to 7
+    // the second system, 8 the controller, 9 its handles, 10 and 11, then
+    // type 127's StructureRecord and strings.  The firmware-table load
+    // makes the same but the entry-point record.
     struct Row {
         bool nt62;
         size_t fail_from;
         bool entry_point;
         size_t systems;
+        size_t system_structures;   // StructureRecords of type 1
         size_t controllers;
     } rows[] = {
-        {false, 1, false, 0, 0}, {false, 2, true, 0, 0}, {false, 3, true, 1, 0},
-        {false, 5, true, 2, 1},  {true, 1, false, 0, 0},  {true, 2, false, 1, 0},
-        {true, 4, false, 2, 1},
+        {false, 1, false, 0, 0, 0}, {false, 2, true, 0, 0, 0}, {false, 3, true, 1, 0, 0},
+        {false, 4, true, 1, 1, 0},  {false, 5, true, 1, 1, 0}, {false, 9, true, 2, 2, 1},
+        {false, 13, true, 2, 2, 1}, {true, 1, false, 0, 0, 0}, {true, 2, false, 1, 0, 0},
+        {true, 8, false, 2, 2, 1},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.nt62 ? "firmware table" : "BIOS area") +
@@ -235,6 +241,7 @@ TEST(Sequence, ExhaustedHeapFailsTheAttachAndItsDetachFreesWhatWasMade) {
         EXPECT_EQ(QueryRecord(1, ep), row.entry_point);
         EXPECT_EQ(ListLength(1), row.systems);
         EXPECT_EQ(ListLength(5), row.controllers);
+        EXPECT_EQ(ListLength(kStructureList + 1), row.system_structures);
         if (row.systems > 0) {
             uint8_t system[24];
             ASSERT_TRUE(QueryRecord(3, system));
@@ -298,10 +305,11 @@ TEST(Sequence, DynamicUnloadFreesEverythingAndAReloadBuildsTheSameAgain) {
         EXPECT_EQ(ListLength(1), 2u);
         // The dump's own copy of the table goes at the unload too.
         DumpStructureTable();
-        // Four records and arrays, then the entry point or the table buffer,
-        // and the dump's copy.
-        EXPECT_EQ(LiveBlockCount(), nt62 ? 4u : 5u);
-        EXPECT_EQ(fake.heap_blocks.size(), 6u);
+        // Four records and arrays of codes 2 to 17, four StructureRecords
+        // and their string arrays, then the entry point or the table
+        // buffer, and the dump's copy.
+        EXPECT_EQ(LiveBlockCount(), nt62 ? 12u : 13u);
+        EXPECT_EQ(fake.heap_blocks.size(), 14u);
         EXPECT_TRUE(DetachSequence(Unload::kDynamic));
         EXPECT_TRUE(fake.heap_blocks.empty());
         EXPECT_EQ(LiveBlockCount(), 0u);

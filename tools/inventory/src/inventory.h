@@ -5,6 +5,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,19 +86,26 @@ struct ProcessorCheck {
 struct Inventory {
     std::optional<Record> entry_point;
     std::optional<LibraryInfo> library;                  // code 0x100
+    std::optional<Record> library_record;                // the same, as a record for the reports
+    // Codes 0x104, 0x110, 0x111 and 0x113: the typed records of types 4
+    // (its later fields), 16, 17 and 19.
+    std::map<uint32_t, std::vector<Record>> details;
     std::array<std::vector<StructureValue>, 256> structures;  // codes 0x200 + type, in table order
     std::array<std::vector<Record>, 16> by_type;
     ProcessorCheck processor_check;
     std::vector<std::string> warnings;  // unreadable links, cycles, short captures, ...
-    std::bitset<16> shown = std::bitset<16>().set();  // the types the reports show (-t)
+    std::bitset<256> shown = std::bitset<256>().set();  // the types the reports show (-t)
     bool selected = false;                            // -t was given
 
-    size_t RecordCount() const;
+    size_t RecordCount() const;  // records of codes 2 to 17
 };
+
+// The query codes of the typed records after code 17, in order.
+constexpr uint32_t kDetailCodes[] = {0x104, 0x110, 0x111, 0x113};
 
 // Keeps only the records of types (and no entry point: it is no structure
 // type), and has the reports show only those types.
-void SelectTypes(Inventory &inv, const std::bitset<16> &types);
+void SelectTypes(Inventory &inv, const std::bitset<256> &types);
 
 // Little-endian value of size bytes (at most 4) at raw[offset].
 uint32_t ReadLE(const std::vector<uint8_t> &raw, size_t offset, size_t size);

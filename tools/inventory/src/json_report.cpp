@@ -1,13 +1,17 @@
 #include <nlohmann/json.hpp>
 
+#include "dmi_text.h"
 #include "format.h"
 #include "names.h"
 #include "reports.h"
+#include "summary.h"
 
 namespace inventory {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+const char kFormat[] = "quorvix-inventory 2";
 
 const char *KindName(FieldKind kind) {
     switch (kind) {
@@ -109,9 +113,112 @@ Json RecordJson(const Record &record) {
     return j;
 }
 
+Json Text(const std::optional<std::string> &text) { return text ? Json(Latin1ToUtf8(*text)) : Json(nullptr); }
+
+Json SummaryJson(const Summary &s) {
+    Json j;
+    j["system"] = s.system ? Json{{"manufacturer", Text(s.system->manufacturer)},
+                                  {"product", Text(s.system->product)},
+                                  {"serial_number", Text(s.system->serial_number)},
+                                  {"uuid", Text(s.system->uuid)}}
+                           : Json(nullptr);
+    j["firmware"] = s.firmware ? Json{{"vendor", Text(s.firmware->vendor)},
+                                      {"version", Text(s.firmware->version)},
+                                      {"date", Text(s.firmware->date)}}
+                               : Json(nullptr);
+    Json cpus = Json::array();
+    for (const Summary::Processor &p : s.processors)
+        cpus.push_back({{"socket", Text(p.socket)},
+                        {"version", Text(p.version)},
+                        {"cores", p.cores ? Json(*p.cores) : Json(nullptr)},
+                        {"threads", p.threads ? Json(*p.threads) : Json(nullptr)}});
+    j["processors"] = cpus;
+    Json devices = Json::array();
+    for (const Summary::Device &d : s.devices)
+        devices.push_back({{"locator", Text(d.locator)},
+                           {"bank_locator", Text(d.bank_locator)},
+                           {"size", d.size},
+                           {"size_mb", d.megabytes},
+                           {"type", d.type},
+                           {"speed", d.speed}});
+    j["memory"] = {{"total", s.TotalText()},
+                   {"total_mb", s.total_megabytes},
+                   {"slots", s.devices.size()},
+                   {"populated", s.populated},
+                   {"devices", devices}};
+    return j;
+}
+
+Json DmidecodeJson(const std::vector<DmiLine> &lines) {
+    Json out = Json::array();
+    for (const DmiLine &line : lines) {
+        Json j{{"label", line.label}};
+        if (line.list)
+            j["items"] = line.items;
+        else
+            j["value"] = Latin1ToUtf8(line.value);
+        out.push_back(j);
+    }
+    return out;
+}
+
+Json DetailsJson(const Inventory &inv) {
+    Json details = Json::array();
+    for (uint32_t code : kDetailCodes) {
+        const RecordLayout &layout = *LayoutForCode(code);
+        if (!inv.shown.test(static_cast<size_t>(layout.type))) continue;
+        Json records = Json::array();
+        const auto it = inv.details.find(code);
+        if (it != inv.details.end())
+            for (const Record &r : it->second) {
+                Json j = RecordJson(r);
+                j["dmidecode"] = DmidecodeJson(DmidecodeLines(r, StructureOf(inv, r), DmidecodeVersion(inv)));
+                records.push_back(j);
+            }
+        details.push_back({{"type", layout.type},
+                           {"structure", layout.structure_name},
+                           {"record", layout.record_name},
+                           {"query_code", code},
+                           {"record_size", layout.size},
+                           {"records", records}});
+    }
+    return details;
+}
+
+Json StructureJson(const StructureValue &s) {
+    Json strings = Json::array();
+    for (const auto &text : s.strings) strings.push_back(StringJson(text));
+    return {{"source", SourceName(s.source)},
+            {"address", Address(s.address)},
+            {"type", s.type},
+            {"length", s.length},
+            {"handle", s.handle},
+            {"raw", CompactHex(s.raw.data(), s.raw.size())},
+            {"link", Address(s.Link())},
+            {"formatted", {{"address", Address(s.formatted_address)},
+                           {"hex", s.formatted_readable ? Json(CompactHex(s.formatted.data(), s.formatted.size()))
+                                                        : Json(nullptr)}}},
+            {"strings", {{"address", Address(s.strings_address)},
+                         {"strings", s.strings_readable ? strings : Json(nullptr)}}}};
+}
+
+Json StructuresJson(const Inventory &inv) {
+    Json types = Json::array();
+    for (uint32_t t = 0; t < inv.structures.size(); ++t) {
+        if (inv.structures[t].empty()) continue;
+        Json records = Json::array();
+        for (const StructureValue &s : inv.structures[t]) records.push_back(StructureJson(s));
+        types.push_back({{"type", t}, {"query_code", VEXO_QUERY_STRUCTURE(t)}, {"records", records}});
+    }
+    return types;
+}
+
 Json Document(const Inventory &inv) {
-    Json doc{{"format", "quorvix-inventory 1"}, {"record_count", inv.RecordCount()}};
+    Json doc{{"format", kFormat}};
+    if (!inv.selected) doc["summary"] = SummaryJson(MakeSummary(inv));
+    doc["record_count"] = inv.RecordCount();
     doc["entry_point"] = inv.entry_point ? RecordJson(*inv.entry_point) : Json(nullptr);
+    doc["library"] = inv.library_record && !inv.selected ? RecordJson(*inv.library_record) : Json(nullptr);
     Json types = Json::array();
     for (uint32_t code = 2; code <= 17; ++code) {
         const RecordLayout &layout = *LayoutForCode(code);
@@ -127,6 +234,8 @@ Json Document(const Inventory &inv) {
                          {"records", records}});
     }
     doc["types"] = types;
+    doc["details"] = DetailsJson(inv);
+    doc["structures"] = StructuresJson(inv);
     Json selected = Json::array();
     for (size_t t = 0; t < inv.shown.size(); ++t)
         if (inv.shown.test(t)) selected.push_back(t);
@@ -148,7 +257,7 @@ void WriteJsonReport(const Inventory &inv, std::ostream &out) {
         text = Document(inv).dump(2, ' ', false, Json::error_handler_t::replace);
     } catch (const std::exception &e) {
         // Only allocation can fail here; say so in a document that still parses.
-        text = std::string("{\"format\": \"quorvix-inventory 1\", \"error\": \"") +
+        text = std::string("{\"format\": \"") + kFormat + "\", \"error\": \"" +
                (std::string(e.what()).find('"') == std::string::npos ? e.what() : "encoder") + "\"}";
     }
     out << text << '\n';

@@ -61,8 +61,9 @@ void ReadLibraryInfo(const LibraryAccess &library, Inventory &inv) {
     info.table_length = At(raw, offsetof(LibraryInfoRecord, TableLength), 4);
     info.table_address = At(raw, offsetof(LibraryInfoRecord, TableAddress), 4);
     info.structure_count = At(raw, offsetof(LibraryInfoRecord, StructureCount), 4);
-    info.raw = std::move(raw);
+    info.raw = raw;
     inv.library = std::move(info);
+    inv.library_record = MakeRecord(library, *LayoutForCode(VEXO_QUERY_LIBRARY_INFO), Source::kQuery, 0, raw);
 }
 
 void ReadStructures(const LibraryAccess &library, Inventory &inv) {

@@ -1,5 +1,7 @@
 #include "names.h"
 
+#include "memory_names.h"
+
 #include <iterator>
 
 namespace inventory {
@@ -152,23 +154,49 @@ const char *OnboardDeviceTypeName(uint8_t type) {
     return FromRange(kOnboardDeviceTypes, 0x01, type & 0x7Fu);
 }
 
+namespace {
+
+// A bit field: one part per set bit that has a name.
+std::vector<NamePart> BitNames(Naming naming, uint32_t value) {
+    std::vector<NamePart> parts;
+    for (uint32_t bit = 0; bit < 16; ++bit) {
+        if (!(value & (1u << bit))) continue;
+        parts.push_back({"Bit", bit, naming == Naming::kMemoryTypeDetail ? MemoryTypeDetailBit(bit)
+                                     : naming == Naming::kProcessorCharacteristics ? ProcessorCharacteristicsBit(bit)
+                                                                                   : OperatingModeBit(bit)});
+    }
+    return parts;
+}
+
+}  // namespace
+
 std::vector<NamePart> NameValue(Naming naming, uint32_t value) {
     const auto byte = static_cast<uint8_t>(value);
     switch (naming) {
     case Naming::kNone:
+        return {};
     case Naming::kMemoryArrayLocation:
+        return {{"Location", value, MemoryArrayLocationName(byte)}};
     case Naming::kMemoryArrayUse:
+        return {{"Use", value, MemoryArrayUseName(byte)}};
     case Naming::kMemoryErrorCorrection:
+        return {{"Error Correction Type", value, MemoryErrorCorrectionName(byte)}};
     case Naming::kMemoryFormFactor:
+        return {{"Form Factor", value, MemoryFormFactorName(byte)}};
     case Naming::kMemoryType:
+        return {{"Type", value, MemoryTypeName(byte)}};
+    case Naming::kMemoryTechnology:
+        return {{"Memory Technology", value, MemoryTechnologyName(byte)}};
+    case Naming::kProcessorFamily2:
+        return {{"Family", value, ProcessorFamily2Name(static_cast<uint16_t>(value))}};
+    case Naming::kTableSource:
+        return {{"Source", value, TableSourceName(byte)}};
+    case Naming::kTableStatus:
+        return {{"Status", value, TableStatusName(byte)}};
     case Naming::kMemoryTypeDetail:
     case Naming::kProcessorCharacteristics:
-    case Naming::kProcessorFamily2:
-    case Naming::kMemoryTechnology:
     case Naming::kMemoryOperatingModeCapability:
-    case Naming::kTableSource:
-    case Naming::kTableStatus:
-        return {};
+        return BitNames(naming, value);
     case Naming::kChassisType:
         return {{"Type", value & 0x7Fu, ChassisTypeName(byte)},
                 {"Lock", value >> 7 & 1u, Pick(value & 0x80u, "Present", "Not Present")}};

@@ -17,28 +17,34 @@ struct TypeKeyword {
     std::vector<int> types;
 };
 
-// dmidecode's -t keywords, their type lists cut to the types 0 to 15.
+// dmidecode's -t keywords with its type lists.
 const TypeKeyword kTypeKeywords[] = {
-    {"bios", {0, 13}},   {"system", {1, 12, 15}}, {"baseboard", {2, 10}},
-    {"chassis", {3}},    {"processor", {4}},      {"memory", {5, 6}},
-    {"cache", {7}},      {"connector", {8}},      {"slot", {9}},
+    {"bios", {0, 13}},      {"system", {1, 12, 15, 23, 32}}, {"baseboard", {2, 10, 41}},
+    {"chassis", {3}},       {"processor", {4}},              {"memory", {5, 6, 16, 17}},
+    {"cache", {7}},         {"connector", {8}},              {"slot", {9}},
 };
 
 const char kDescription[] =
     "Loads QUORVIX.dll from this program's folder and shows every record it\n"
-    "delivers: the DMI entry point (code 1) and all records of the structure\n"
-    "types 0 to 15 (codes 2 to 17), following the links from record to record.\n"
-    "Without an output option: a readable report grouped by structure type.";
+    "delivers: the DMI entry point (code 1), the library's own record (0x100),\n"
+    "the records of the structure types 0 to 15 (codes 2 to 17), of types 4, 16,\n"
+    "17 and 19 (0x104 to 0x113) and of every structure (0x200 + type), following\n"
+    "the links from record to record.  Without an output option: a summary of the\n"
+    "machine, then a readable report grouped by structure type.";
 
 const char kFooterCaptures[] =
     "Captures for --image: a dmidecode --dump-bin file (\"_SM3_\", \"_SM_\" or \"_DMI_\" entry\n"
     "point), a firmware-table service answer, a bare structure table, a Linux sysfs\n"
     "folder holding smbios_entry_point and DMI, or a flat memory image (1 MiB or more).\n"
+    "--image needs the replay companion (VEXOHWIO.DLL of the replay build): beside\n"
+    "this program, or, as the package holds it, in ..\\replay\\ (the tool loads it\n"
+    "from there itself).  It is for tests and the lab; it never ships beside a host.\n"
     "\n";
 
 const char kFooter[] =
-    "Type keywords for -t: bios (0,13), system (1,12,15), baseboard (2,10),\n"
-    "chassis (3), processor (4), memory (5,6), cache (7), connector (8), slot (9).\n"
+    "Type keywords for -t: bios (0,13), system (1,12,15,23,32), baseboard (2,10,41),\n"
+    "chassis (3), processor (4), memory (5,6,16,17), cache (7), connector (8),\n"
+    "slot (9).\n"
     "\n"
     "--image works where a host does not see Windows 6.2 (XP to 7, Wine): on\n"
     "Windows 8 to 11 the library reads the firmware table instead, and the\n"
@@ -66,16 +72,16 @@ std::vector<std::string> Split(const std::string &words) {
 }
 
 bool TypeNumber(const std::string &item, int *type) {
-    if (item.empty() || item.size() > 2 || item.find_first_not_of("0123456789") != std::string::npos)
+    if (item.empty() || item.size() > 3 || item.find_first_not_of("0123456789") != std::string::npos)
         return false;
     *type = std::atoi(item.c_str());
-    return *type <= 15;
+    return *type <= 255;
 }
 
 }  // namespace
 
-std::optional<std::bitset<16>> ParseTypeList(const std::string &list, std::string *error) {
-    std::bitset<16> types;
+std::optional<std::bitset<256>> ParseTypeList(const std::string &list, std::string *error) {
+    std::bitset<256> types;
     std::stringstream items(list);
     std::string item;
     bool any = false;
@@ -92,7 +98,7 @@ std::optional<std::bitset<16>> ParseTypeList(const std::string &list, std::strin
         }
         if (!known) {
             *error = "unknown structure type '" + item +
-                     "': give 0 to 15 or one of bios, system, baseboard, chassis, processor,"
+                     "': give 0 to 255 or one of bios, system, baseboard, chassis, processor,"
                      " memory, cache, connector, slot";
             return std::nullopt;
         }
@@ -128,7 +134,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char *const *argv) {
         "one JSON document with every record, field and string");
     CLI::Option *raw_flag = app.add_flag("--raw", raw, "each record's bytes exactly as delivered, in hex");
     CLI::Option *type_opt = app.add_option("-t,--type", type_lists,
-        "show only these structure types, 0 to 15 or keywords")
+        "show only these structure types, 0 to 255 or keywords")
         ->type_name("N[,N...]");
     CLI::Option *string_opt = app.add_option("-s,--string", o.keyword,
         "print one value per structure, as dmidecode -s does (keywords below)")
@@ -156,7 +162,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char *const *argv) {
     }
     std::string error;
     if (!type_lists.empty()) {
-        std::bitset<16> all;
+        std::bitset<256> all;
         for (const std::string &list : type_lists) {
             const auto types = ParseTypeList(list, &error);
             if (!types) break;

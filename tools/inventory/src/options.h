@@ -12,7 +12,7 @@ enum class Output { kText, kJson, kRaw, kKeyword };
 
 struct Options {
     Output output = Output::kText;
-    std::optional<std::bitset<16>> types;  // -t: the structure types shown; nullopt: all
+    std::optional<std::bitset<256>> types;  // -t: the structure types shown; nullopt: all
     std::string keyword;                   // -s
     std::string image;                     // --image
     std::string dump_bin;                  // --dump-bin
@@ -34,8 +34,8 @@ struct ParsedCommandLine {
 
 ParsedCommandLine ParseCommandLine(int argc, const char *const *argv);
 
-// "4", "0,13", "bios,4", "memory": the types of -t (0 to 15 and the
+// "4", "0,13", "bios,4", "memory": the types of -t (0 to 255 and the
 // keywords); on a bad item nullopt and *error says which.
-std::optional<std::bitset<16>> ParseTypeList(const std::string &list, std::string *error);
+std::optional<std::bitset<256>> ParseTypeList(const std::string &list, std::string *error);
 
 }  // namespace inventory

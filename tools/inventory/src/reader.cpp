@@ -30,9 +30,13 @@ size_t Inventory::RecordCount() const {
     return n;
 }
 
-void SelectTypes(Inventory &inv, const std::bitset<16> &types) {
+void SelectTypes(Inventory &inv, const std::bitset<256> &types) {
     for (size_t t = 0; t < inv.by_type.size(); ++t)
         if (!types.test(t)) inv.by_type[t].clear();
+    for (auto &[code, list] : inv.details)
+        if (!types.test(static_cast<size_t>(LayoutForCode(code)->type))) list.clear();
+    for (size_t t = 0; t < inv.structures.size(); ++t)
+        if (!types.test(t)) inv.structures[t].clear();
     inv.entry_point.reset();
     inv.shown = types;
     inv.selected = true;
@@ -89,6 +93,8 @@ void ResolveReferents(const LibraryAccess &library, Record &record) {
     }
 }
 
+}  // namespace
+
 Record MakeRecord(const LibraryAccess &library, const RecordLayout &layout, Source source,
                   uint32_t address, std::vector<uint8_t> raw) {
     Record record;
@@ -99,6 +105,8 @@ Record MakeRecord(const LibraryAccess &library, const RecordLayout &layout, Sour
     ResolveReferents(library, record);
     return record;
 }
+
+namespace {
 
 // Follows the links from the last record of list, appending every record
 // they lead to.
@@ -235,6 +243,14 @@ Inventory ReadInventory(const LibraryAccess &library) {
         std::vector<uint8_t> head(layout.size, 0);
         if (!Query(library, code, head, inv)) continue;
         std::vector<Record> &list = inv.by_type[static_cast<size_t>(layout.type)];
+        list.push_back(MakeRecord(library, layout, Source::kQuery, 0, head));
+        FollowLinks(library, layout, list, inv);
+    }
+    for (uint32_t code : kDetailCodes) {
+        const RecordLayout &layout = *LayoutForCode(code);
+        std::vector<uint8_t> head(layout.size, 0);
+        if (!Query(library, code, head, inv)) continue;
+        std::vector<Record> &list = inv.details[code];
         list.push_back(MakeRecord(library, layout, Source::kQuery, 0, head));
         FollowLinks(library, layout, list, inv);
     }

@@ -30,6 +30,10 @@ Inventory ReadInventory(const LibraryAccess &library);
 void ReadLibraryInfo(const LibraryAccess &library, Inventory &inv);
 void ReadStructures(const LibraryAccess &library, Inventory &inv);
 
+// A record of layout with what its fields refer to.
+Record MakeRecord(const LibraryAccess &library, const RecordLayout &layout, Source source, uint32_t address,
+                  std::vector<uint8_t> raw);
+
 // size bytes at address into out (empty for 0 bytes); false when unreadable.
 bool ReadBytes(const LibraryAccess &library, uint32_t address, uint32_t size, std::vector<uint8_t> &out);
 

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <string>
 
+#include "dmi_text.h"
 #include "format.h"
 #include "names.h"
 #include "reports.h"
+#include "summary.h"
 
 namespace inventory {
 namespace {
@@ -105,11 +108,75 @@ void WriteProcessorCheck(const ProcessorCheck &check, std::ostream &out) {
     for (const std::string &p : check.problems) out << "  " << p << '\n';
 }
 
+// The heading of one code's records; false when there are none.
+bool Heading(const RecordLayout &layout, const char *part, size_t count, std::ostream &out) {
+    out << "\nType " << layout.type << ", " << layout.structure_name << part << " (code "
+        << (layout.code > 17 ? HexNumber(layout.code, 2) : std::to_string(layout.code)) << ", " << layout.record_name
+        << "): ";
+    if (count == 0) {
+        out << "no record\n";
+        return false;
+    }
+    out << count << (count == 1 ? " record\n" : " records\n");
+    return true;
+}
+
+void WriteHandle(const Record &record, std::ostream &out) {
+    out << "  Handle " << HexNumber(ReadLE(record.raw, 2, 2), 2) << ", Length " << unsigned{record.Length()} << '\n';
+}
+
+// A record of types 4, 16, 17 and 19 beyond code 17: as dmidecode prints it.
+void WriteDetails(const Inventory &inv, uint32_t code, std::ostream &out) {
+    const RecordLayout &layout = *LayoutForCode(code);
+    const auto it = inv.details.find(code);
+    const size_t count = it == inv.details.end() ? 0 : it->second.size();
+    if (!Heading(layout, code == VEXO_QUERY_PROCESSOR_DETAIL ? ", later fields" : "", count, out)) return;
+    for (const Record &record : it->second) {
+        WriteHandle(record, out);
+        for (const DmiLine &line : DmidecodeLines(record, StructureOf(inv, record), DmidecodeVersion(inv))) {
+            out << "    " << line.label << ':' << (line.list ? "" : " " + line.value) << '\n';
+            for (const std::string &item : line.items) out << "        " << item << '\n';
+        }
+    }
+}
+
+// A structure of a type without a typed record, as dmidecode -u shows one.
+void WriteStructures(const std::vector<StructureValue> &list, int type, std::ostream &out) {
+    if (list.empty()) return;
+    out << "\nType " << type << " (code " << HexNumber(VEXO_QUERY_STRUCTURE(static_cast<uint32_t>(type)), 2)
+        << ", StructureRecord): " << list.size() << (list.size() == 1 ? " record\n" : " records\n");
+    for (const StructureValue &s : list) {
+        out << "  Handle " << HexNumber(s.handle, 2) << ", Length " << unsigned{s.length} << '\n'
+            << "    Header and Data:\n";
+        if (!s.formatted_readable) out << "        (cannot be read)\n";
+        for (size_t at = 0; at < s.formatted.size(); at += 16)
+            out << "        " << SpacedHex(s.formatted.data() + at, std::min<size_t>(16, s.formatted.size() - at))
+                << '\n';
+        if (s.strings.empty()) continue;
+        out << "    Strings:\n";
+        for (const auto &text : s.strings) out << "        " << StringText(text) << '\n';
+    }
+}
+
+void WriteLibraryInfo(const Inventory &inv, std::ostream &out) {
+    out << "\nLibrary information (code 0x100, LibraryInfoRecord)";
+    if (!inv.library_record) {
+        out << ": not delivered\n";
+        return;
+    }
+    out << '\n';
+    WriteRecord(*inv.library_record, out);
+}
+
 }  // namespace
 
 void WriteTextReport(const Inventory &inv, std::ostream &out) {
+    if (!inv.selected) {
+        WriteSummary(MakeSummary(inv), out);
+        out << '\n';
+    }
     out << "SMBIOS inventory delivered by QUORVIX.dll: " << inv.RecordCount()
-        << (inv.RecordCount() == 1 ? " record" : " records") << '\n';
+        << (inv.RecordCount() == 1 ? " record" : " records") << " of codes 2 to 17\n";
 
     for (const std::string &w : inv.warnings) out << "Warning: " << w << '\n';
 
@@ -122,27 +189,30 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
         } else {
             out << ": not delivered\n";
         }
+        WriteLibraryInfo(inv, out);
     }
 
-    for (uint32_t code = 2; code <= 17; ++code) {
-        const RecordLayout &layout = *LayoutForCode(code);
-        if (!inv.shown.test(static_cast<size_t>(layout.type))) continue;
-        const auto &list = inv.by_type[static_cast<size_t>(layout.type)];
-        out << "\nType " << layout.type << ", " << layout.structure_name << " (code " << code
-            << ", " << layout.record_name << "): ";
-        if (list.empty()) {
-            out << "no record\n";
-            continue;
+    for (int type = 0; type < 256; ++type) {
+        if (!inv.shown.test(static_cast<size_t>(type))) continue;
+        bool typed = false;
+        if (type < 16) {
+            typed = true;
+            const RecordLayout &layout = *LayoutForCode(static_cast<uint32_t>(type) + 2);
+            const auto &list = inv.by_type[static_cast<size_t>(type)];
+            if (Heading(layout, "", list.size(), out))
+                for (const Record &record : list) {
+                    WriteHandle(record, out);
+                    WriteRecord(record, out);
+                }
+            if (type == 4) WriteProcessorCheck(inv.processor_check, out);
         }
-        out << list.size() << (list.size() == 1 ? " record\n" : " records\n");
-        for (const Record &record : list) {
-            out << "  Handle " << HexNumber(record.Integer(layout.fields[2]), 2) << ", Length "
-                << unsigned{record.Length()} << '\n';
-            WriteRecord(record, out);
-        }
+        for (uint32_t code : kDetailCodes)
+            if (LayoutForCode(code)->type == type) {
+                typed = true;
+                WriteDetails(inv, code, out);
+            }
+        if (!typed) WriteStructures(inv.structures[static_cast<size_t>(type)], type, out);
     }
-
-    if (inv.shown.test(4)) WriteProcessorCheck(inv.processor_check, out);
 }
 
 }  // namespace inventory

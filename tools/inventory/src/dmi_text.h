@@ -1,0 +1,52 @@
+// What dmidecode prints for the records of types 4 (its later fields), 16,
+// 17 and 19, and the values the summary and -s share with it: sizes in
+// kB/MB/GB, speeds in MT/s, the UUID, the SMBIOS version it decodes by.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "inventory.h"
+
+namespace inventory {
+
+// "Label: value", or a list: "Label:" and one item a line below it.
+struct DmiLine {
+    std::string label;
+    std::string value;
+    std::vector<std::string> items;
+    bool list = false;
+};
+
+// The SMBIOS version dmidecode decodes by (major << 8 | minor), from code
+// 0x100, with its fix-ups: 2.31 and 2.33 are read as 2.3, 2.51 as 2.6.
+// Without code 0x100, from the entry point's BCD revision; 0 when neither.
+uint16_t DmidecodeVersion(const Inventory &inv);
+
+// The StructureRecord of the structure a record was made from (same type
+// and handle), or nullptr.
+const StructureValue *StructureOf(const Inventory &inv, const Record &record);
+
+// dmidecode's lines for a record of code 0x104, 0x110, 0x111 or 0x113.
+// structure: its StructureRecord, which tells "Not Specified" from
+// "<BAD INDEX>" for a string the record holds no reference to.
+std::vector<DmiLine> DmidecodeLines(const Record &record, const StructureValue *structure, uint16_t version);
+
+// dmidecode's size of value units (shift 0: bytes, 1: kB), in the largest
+// unit that shows it whole or with the next one below.
+std::string MemorySizeText(uint64_t value, int shift);
+// A memory device's Size line ("8 GB", "No Module Installed", "Unknown").
+std::string DeviceSizeText(const Record &device);
+// Its size in MB; 0 for an empty or unknown one.
+uint64_t DeviceMegabytes(const Record &device);
+// A memory device's Speed line ("2400 MT/s", "Unknown").
+std::string DeviceSpeedText(const Record &device);
+// The UUID at p (16 bytes) as dmidecode -s system-uuid prints it.
+std::string UuidText(const uint8_t *p, uint16_t version);
+// A string as dmidecode shows it: control bytes, DEL and bytes above 0x7F as '.'.
+std::string DmidecodePrintable(const std::string &bytes);
+// Field value at a structure offset of a record (0 when it holds no such field).
+uint64_t FieldAt(const Record &record, int structure_offset);
+
+}  // namespace inventory

@@ -1,0 +1,111 @@
+#include "summary.h"
+
+#include "dmi_text.h"
+#include "memory_names.h"
+
+namespace inventory {
+namespace {
+
+std::string Text(const Record &record, int structure_offset) {
+    for (size_t i = 0; i < record.layout->fields.size(); ++i)
+        if (record.layout->fields[i].structure_offset == structure_offset && record.referents[i].string)
+            return DmidecodePrintable(record.referents[i].string->bytes);
+    return "Not Specified";
+}
+
+const Record *DetailOf(const Inventory &inv, uint32_t code, uint16_t handle) {
+    const auto it = inv.details.find(code);
+    if (it == inv.details.end()) return nullptr;
+    for (const Record &r : it->second)
+        if (ReadLE(r.raw, 2, 2) == handle) return &r;
+    return nullptr;
+}
+
+// dmidecode's count: the byte, or the 16-bit field where the byte is 0xFF
+// and the structure holds it; none for a 0 byte.
+std::optional<unsigned> Count(const Record &detail, int narrow, int wide, unsigned wide_length) {
+    const uint64_t n = FieldAt(detail, narrow);
+    if (n == 0) return std::nullopt;
+    return static_cast<unsigned>(detail.Length() >= wide_length && n == 0xFF ? FieldAt(detail, wide) : n);
+}
+
+}  // namespace
+
+std::string Summary::TotalText() const { return MemorySizeText(total_megabytes << 20, 0); }
+
+Summary MakeSummary(const Inventory &inv) {
+    Summary s;
+    if (!inv.by_type[1].empty()) {
+        const Record &system = inv.by_type[1].front();
+        Summary::System sys{Text(system, 0x04), Text(system, 0x05), Text(system, 0x07), std::nullopt};
+        const StructureValue *structure = StructureOf(inv, system);
+        if (structure && structure->length >= 0x18 && structure->formatted.size() >= 0x18)
+            sys.uuid = UuidText(structure->formatted.data() + 0x08, DmidecodeVersion(inv));
+        s.system = sys;
+    }
+    if (!inv.by_type[0].empty()) {
+        const Record &bios = inv.by_type[0].front();
+        s.firmware = Summary::Firmware{Text(bios, 0x04), Text(bios, 0x05), Text(bios, 0x08)};
+    }
+    for (const Record &cpu : inv.by_type[4]) {
+        Summary::Processor p{Text(cpu, 0x04), Text(cpu, 0x10), std::nullopt, std::nullopt};
+        const Record *detail = DetailOf(inv, VEXO_QUERY_PROCESSOR_DETAIL, static_cast<uint16_t>(ReadLE(cpu.raw, 2, 2)));
+        if (detail && detail->Length() >= 0x28) {
+            p.cores = Count(*detail, 0x23, 0x2A, 0x2C);
+            p.threads = Count(*detail, 0x25, 0x2E, 0x30);
+        }
+        s.processors.push_back(p);
+    }
+    const auto devices = inv.details.find(VEXO_QUERY_MEMORY_DEVICE);
+    if (devices != inv.details.end())
+        for (const Record &d : devices->second) {
+            const StructureValue *structure = StructureOf(inv, d);
+            std::string locator = Text(d, 0x10), bank = Text(d, 0x11);
+            if (structure && locator == "Not Specified" && structure->formatted.size() > 0x10 &&
+                structure->formatted[0x10])
+                locator = "<BAD INDEX>";
+            Summary::Device device{locator, bank, DeviceSizeText(d),
+                                   MemoryTypeName(static_cast<uint8_t>(FieldAt(d, 0x12)))
+                                       ? MemoryTypeName(static_cast<uint8_t>(FieldAt(d, 0x12)))
+                                       : "<OUT OF SPEC>",
+                                   d.Length() >= 0x17 ? DeviceSpeedText(d) : "Unknown", DeviceMegabytes(d)};
+            if (device.megabytes) {
+                ++s.populated;
+                s.total_megabytes += device.megabytes;
+            }
+            s.devices.push_back(device);
+        }
+    return s;
+}
+
+void WriteSummary(const Summary &s, std::ostream &out) {
+    out << "Summary\n";
+    if (s.system) {
+        out << "  System: " << s.system->manufacturer << ' ' << s.system->product << '\n'
+            << "  Serial number: " << s.system->serial_number << '\n';
+        if (s.system->uuid) out << "  UUID: " << *s.system->uuid << '\n';
+    } else {
+        out << "  System: no record\n";
+    }
+    if (s.firmware)
+        out << "  Firmware: " << s.firmware->vendor << ", version " << s.firmware->version << ", "
+            << s.firmware->date << '\n';
+    else
+        out << "  Firmware: no record\n";
+    out << "  Processors: " << s.processors.size() << '\n';
+    for (const Summary::Processor &p : s.processors) {
+        out << "    " << p.socket << ": " << p.version;
+        if (p.cores) out << ", " << *p.cores << (*p.cores == 1 ? " core" : " cores");
+        if (p.threads) out << ", " << *p.threads << (*p.threads == 1 ? " thread" : " threads");
+        out << '\n';
+    }
+    out << "  Memory: " << s.TotalText() << " installed, " << s.populated << " of " << s.devices.size()
+        << (s.devices.size() == 1 ? " slot" : " slots") << " populated\n";
+    for (const Summary::Device &d : s.devices) {
+        out << "    " << d.locator << ": " << d.size;
+        if (d.megabytes) out << ", " << d.type << ", " << d.speed;
+        out << '\n';
+    }
+}
+
+}  // namespace inventory
