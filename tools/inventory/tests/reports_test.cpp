@@ -162,7 +162,7 @@ TEST(Reports, SelectedTypesAloneInEveryOutput) {
     Inventory inv = ChassisInventory(lib, 0x03);
     ASSERT_EQ(inv.RecordCount(), 2u);
     ASSERT_TRUE(inv.entry_point);
-    SelectTypes(inv, std::bitset<16>().set(3));
+    SelectTypes(inv, std::bitset<256>().set(3));
 
     std::ostringstream text, json, raw;
     WriteTextReport(inv, text);
