@@ -271,7 +271,7 @@ std::string ShortTableWarning(const ImageTable &image) {
                "), and the records stop where it ends";
     return "the capture is cut short: it holds " + std::to_string(image.held) + " of the " +
            std::to_string(image.announced) +
-           " table bytes its entry point announces, and the records stop where it ends";
+           " table bytes it announces, and the records stop where it ends";
 }
 
 }  // namespace inventory

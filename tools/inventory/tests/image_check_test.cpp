@@ -208,7 +208,7 @@ TEST(ImageTable, ReadAsTheCompanionServesIt) {
         EXPECT_EQ(ShortTableWarning(image), std::string(path) == "cut.dat"
                                                 ? "the capture is cut short: it holds " + std::to_string(size) +
                                                       " of the " + std::to_string(size + 0x40) +
-                                                      " table bytes its entry point announces, and the"
+                                                      " table bytes it announces, and the"
                                                       " records stop where it ends"
                                                 : "")
             << path;
