@@ -180,6 +180,10 @@ bool ReadImageTable(const std::string &path, const FileAccess &files, ImageTable
     return ReadImage(path, files, out).empty();
 }
 
+std::string ReadImageOrSayWhy(const std::string &path, const FileAccess &files, ImageTable *out) {
+    return ReadImage(path, files, out);
+}
+
 bool ReadServiceTable(const std::vector<uint8_t> &answer, ImageTable *out) {
     *out = ImageTable{};
     vexohwio::CapturedTable table;

@@ -48,6 +48,8 @@ struct ImageTable {
 
 // false when path is no capture the companion serves (CheckImage says why).
 bool ReadImageTable(const std::string &path, const FileAccess &files, ImageTable *out);
+// The same, with what is wrong in words ("" when it is served).
+std::string ReadImageOrSayWhy(const std::string &path, const FileAccess &files, ImageTable *out);
 
 // The warning for a table longer than the BIOS-area view serves (what of
 // it the library was not given); "" when the whole table was served.

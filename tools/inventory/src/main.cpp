@@ -40,12 +40,13 @@ int Run(const Options &options) {
     // The image: given with --image, or set by hand in VEXOHWIO_IMAGE.
     std::string image = options.image;
     const bool from_environment = image.empty() && GetEnvironment("VEXOHWIO_IMAGE", &image) && !image.empty();
+    // Read as the replay companion reads it, before it loads.
     ImageTable table;
-    bool table_read = false;
+    const std::string problem = image.empty() ? "" : ReadImageOrSayWhy(image, WindowsFiles(), &table);
+    const bool table_read = !image.empty() && problem.empty();
     if (!options.image.empty()) {
-        const std::string problem = CheckImage(options.image, WindowsFiles());
         if (!problem.empty()) {
-            Say(problem);
+            Say("--image " + options.image + ": " + problem);
             return kExitUsage;
         }
         // Before the replay companion loads: it reads the image as it attaches.
@@ -56,7 +57,6 @@ int Run(const Options &options) {
             return kExitUsage;
         }
     }
-    if (!image.empty()) table_read = ReadImageTable(image, WindowsFiles(), &table);
     LoadResult loaded = LoadQuorvix();
     if (!loaded.loaded) {
         Say(loaded.error);
@@ -65,8 +65,7 @@ int Run(const Options &options) {
     Inventory inv = ReadInventory(loaded.access);
     std::string unused;
     if (!image.empty())
-        unused = table_read ? ImageNotUsed(table, inv, SeesVersion62())
-                            : ": the replay companion cannot use it (not a capture)";
+        unused = table_read ? ImageNotUsed(table, inv, SeesVersion62()) : ": the replay companion cannot use it: " + problem;
     if (!unused.empty() && !from_environment) {
         Say("--image " + image + unused);
         return kExitUsage;
