@@ -35,7 +35,8 @@ void ServeAndCheck(const Heap &heap, const CapturedTable &t) {
     Companion c;
     InitCompanion(heap, &c);
     Check(BuildTableView(heap, t, &c.memory));
-    const uint32_t ep = MapRange(&c, kBiosAreaBase, kDmiEntryPointSize);
+    // The "_DMI_" part of the "_SM_" entry point at 0xF0000.
+    const uint32_t ep = MapRange(&c, kBiosAreaBase + 0x10, kDmiEntryPointSize);
     Check(ep != 0);
     const auto *e = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(ep));
     uint8_t sum = 0;
