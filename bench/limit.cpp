@@ -74,9 +74,9 @@ uint32_t LimitWalk(const TableView &table) {
         // 0x104 to 0x113 where its type has one, its StructureRecord and
         // that record's string array.
         const uint32_t strings = ScanStrings(table, s);
-        if (const quorvix::RecordSpec *detail = DetailOf(s.type)) quorvix::AllocateBlock(detail->size);
-        quorvix::AllocateBlock(quorvix::kStructureRecord.size);
-        quorvix::AllocateBlock(strings * 4u);
+        if (const quorvix::RecordSpec *detail = DetailOf(s.type)) quorvix::AllocateFromArena(detail->size);
+        quorvix::AllocateFromArena(quorvix::kStructureRecord.size);
+        quorvix::AllocateFromArena(strings * 4u);
         pos = s.end;
     }
     return decoded;

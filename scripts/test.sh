@@ -10,9 +10,11 @@ scripts/setup.sh
 jobs=$(nproc)
 run() { echo "+ $*"; "$@"; }
 
+# Every Wine prefix of the run has its server's pid beside it (PREFIX.server,
+# written by cmake/wine-run.sh): each server is stopped by its own prefix.
 cleanup() {
-  for prefix in build/windows-x86-tests/wine-prefix build/windows-x86/wine-prefix; do
-    [ -d "$prefix" ] && WINEPREFIX="$PWD/$prefix" wineserver -k >/dev/null 2>&1 || true
+  find build -name '*.server' -type f 2>/dev/null | while read -r pid_file; do
+    cmake/wine-run.sh "$PWD/${pid_file%.server}" --stop || true
   done
 }
 trap cleanup EXIT

@@ -101,19 +101,12 @@ void ReleaseRecords() {
         g_decode.tails[t] = nullptr;
     }
     // The lists of codes 0x104 and up go whole, with the StructureRecords'
-    // string arrays.
+    // string arrays: the arena they were carved from.
     for (unsigned list = kDetailList; list < kListCount; ++list) {
-        uint8_t *rec = g_decode.heads[list];
-        while (rec) {
-            uint8_t *next = PointerFrom<uint8_t>(GetU32(rec + ListRecord(list).link_offset));
-            if (list >= kStructureList)
-                ReleaseBlock(PointerFrom<uint8_t>(GetU32(rec + offsetof(StructureRecord, Strings))));
-            ReleaseBlock(rec);
-            rec = next;
-        }
         g_decode.heads[list] = nullptr;
         g_decode.tails[list] = nullptr;
     }
+    ReleaseArena();
 }
 
 void ResetAidsState() {

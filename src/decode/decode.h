@@ -57,6 +57,8 @@ struct DecodeState {
     uint8_t *entry_point;             // EntryPointRecord, or null
     uint32_t visited;                 // structures the walks visited
     TableInfo table;
+    uint8_t *arena;                   // the newest chunk of the records of codes 0x104 and up
+    uint32_t arena_used;              // bytes of it handed out (its link included)
 };
 extern DecodeState g_decode;
 
@@ -127,6 +129,18 @@ uint8_t *AllocateBlock(size_t size);
 void ReleaseBlock(uint8_t *block);
 // Number of blocks currently chained (records and arrays).
 size_t LiveBlockCount();
+
+// The records of codes 0x104 and up, and the StructureRecords' string
+// arrays, are carved from chunks of kArenaChunk bytes (each a chained
+// block): a table's thousands of them cost a few allocations, and they are
+// only ever released together.  Each chunk starts with the address of the
+// chunk before it.
+constexpr uint32_t kArenaChunk = 16384;
+// size bytes (rounded up to 4, at least 4) at a 4-byte boundary, or null
+// when a chunk was needed and the heap is exhausted.
+uint8_t *AllocateFromArena(uint32_t size);
+// Releases every chunk and forgets them.
+void ReleaseArena();
 
 // Frees every block, empties the lists, clears the slots and forgets the
 // entry-point record: the state of a freshly loaded library.

@@ -31,9 +31,11 @@ enum class Op : uint8_t {
 
 struct Run {
     Op op;
-    uint8_t src;   // structure offset
-    uint8_t dst;   // record offset
-    uint8_t size;  // bytes
+    uint8_t src;    // structure offset
+    uint8_t dst;    // record offset
+    uint8_t size;   // bytes
+    uint8_t first;  // its first field in the list
+    uint8_t fields; // fields merged into it
 };
 
 constexpr Op OpOf(FieldKind kind) {
@@ -54,20 +56,22 @@ struct Runs {
     size_t count;
 };
 
-// The fields in list order.  Where fields are read at fixed offsets, copies
-// that follow each other in the structure and in the record merge into one
-// run (the header's three fields become one 4-byte copy); a field that is
-// read only inside the formatted area stays a run of its own.
+// The fields in list order.  Copies that follow each other in the
+// structure and in the record merge into one run (the header's three
+// fields become one 4-byte copy).  A run of fields read only inside the
+// formatted area remembers its fields, for a structure whose Length ends
+// inside the run.
 constexpr Runs MakeRuns(const RecordSpec &r) {
     Runs out{};
     for (uint8_t i = 0; i < r.field_count; ++i) {
         const FieldSpec &f = r.fields[i];
         const Run run = {OpOf(f.kind), static_cast<uint8_t>(f.structure_offset < 0 ? 0 : f.structure_offset),
-                         f.record_offset, f.width};
-        if (out.count > 0 && r.reads == FieldReads::kFixedOffset && run.op == Op::kCopy) {
+                         f.record_offset, f.width, i, 1};
+        if (out.count > 0 && run.op == Op::kCopy) {
             Run &last = out.run[out.count - 1];
             if (last.op == Op::kCopy && last.src + last.size == run.src && last.dst + last.size == run.dst) {
                 last.size = static_cast<uint8_t>(last.size + run.size);
+                ++last.fields;
                 continue;
             }
         }
@@ -155,8 +159,17 @@ bool FillRun(const Structure &st, uint8_t *rec) {
     constexpr bool own = spec.strings == StringRule::kOwn;
     const Source &src = st.src;
     if constexpr (r.op == Op::kCopy) {
-        if (within && r.src + r.size > st.s.length) {
-            std::memset(rec + r.dst, 0, r.size);
+        // The walk placed the structure with Length >= 4: its header is inside.
+        if (within && r.src + r.size > 4 && r.src + r.size > st.s.length) {
+            // The fields of the run that lie wholly inside, then zeros.
+            uint32_t inside = 0;
+            for (uint32_t k = r.first; k < r.first + r.fields; ++k) {
+                const FieldSpec &f = spec.fields[k];
+                if (static_cast<uint32_t>(f.structure_offset) + f.width > st.s.length) break;
+                inside += f.width;
+            }
+            std::memcpy(rec + r.dst, src.at + r.src, inside);
+            std::memset(rec + r.dst + inside, 0, r.size - inside);
         } else if (static_cast<uint32_t>(r.src + r.size) <= src.room) {
             std::memcpy(rec + r.dst, src.at + r.src, r.size);
         } else {
@@ -187,7 +200,7 @@ bool FillRun(const Structure &st, uint8_t *rec) {
         static_assert(r.op == Op::kStringArray, "every run is handled");
         static_assert(r.dst > 0, "the count is the record byte before the array");
         const uint8_t count = rec[r.dst - 1];
-        uint8_t *array = AllocateBlock(count * 4u);
+        uint8_t *array = own ? AllocateFromArena(count * 4u) : AllocateBlock(count * 4u);
         if (!array) return false;
         PutU32(rec, r.dst, AddressOf(array));
         const uint32_t *from = own ? st.own.address : g_decode.slots + 1;
@@ -209,7 +222,9 @@ bool DecodeAs(const Structure &st, unsigned list) {
     constexpr RecordSpec spec = ListRecord(I);
     constexpr Runs runs = kRuns<I>;
     static_assert(runs.count <= kMaxRuns, "more runs than a record holds");
-    uint8_t *rec = AllocateBlock(spec.size);
+    // Codes 2 to 17 have a block each (ReleaseRecords gives back each list's
+    // first); the records of codes 0x104 and up come from the arena.
+    uint8_t *rec = I < kDetailList ? AllocateBlock(spec.size) : AllocateFromArena(spec.size);
     if (!rec) return false;
     if constexpr (AllocatesAnArray(runs)) {
         // Zeroed first, so a second allocation that fails leaves a null

@@ -58,6 +58,34 @@ void ReleaseBlock(uint8_t *block) {
 
 size_t LiveBlockCount() { return g_live_blocks; }
 
+// The largest piece: a StructureRecord's array of 255 references.
+static_assert(4 + 255 * 4 <= kArenaChunk - 4, "every piece fits in a fresh chunk");
+
+uint8_t *AllocateFromArena(uint32_t size) {
+    const uint32_t rounded = size < 4 ? 4 : (size + 3u) & ~3u;
+    if (!g_decode.arena || kArenaChunk - g_decode.arena_used < rounded) {
+        uint8_t *chunk = AllocateBlock(kArenaChunk);
+        if (!chunk) return nullptr;
+        PutU32(chunk, 0, AddressOf(g_decode.arena));
+        g_decode.arena = chunk;
+        g_decode.arena_used = 4;
+    }
+    uint8_t *piece = g_decode.arena + g_decode.arena_used;
+    g_decode.arena_used += rounded;
+    return piece;
+}
+
+void ReleaseArena() {
+    uint8_t *chunk = g_decode.arena;
+    while (chunk) {
+        uint8_t *before = PointerFrom<uint8_t>(GetU32(chunk));
+        ReleaseBlock(chunk);
+        chunk = before;
+    }
+    g_decode.arena = nullptr;
+    g_decode.arena_used = 0;
+}
+
 void BuildLibraryInfo(uint8_t *out) {
     const TableInfo &t = g_decode.table;
     out[offsetof(LibraryInfoRecord, LibraryMajor)] = QUORVIX_VERSION_MAJOR;

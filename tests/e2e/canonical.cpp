@@ -8,7 +8,7 @@
 namespace quorvix::e2e {
 namespace {
 
-enum class Ptr { kString, kLink, kHandles, kStrings, kExtension };
+enum class Ptr { kString, kLink, kHandles, kStrings, kExtension, kFormatted };
 struct PtrField {
     uint32_t offset;
     Ptr kind;
@@ -56,6 +56,31 @@ const Shape kShapes[kTypes] = {
     {sizeof(GroupAssociationsRecord), {L(GroupAssociationsRecord)}},
     {sizeof(EventLogRecord), {L(EventLogRecord)}},
 };
+
+struct NewShape {
+    uint32_t code;
+    Shape shape;
+};
+
+const NewShape kNewShapes[4] = {
+    {VEXO_QUERY_PROCESSOR_DETAIL,
+     {sizeof(ProcessorDetailRecord),
+      {S(ProcessorDetailRecord, SerialNumber), S(ProcessorDetailRecord, AssetTag), S(ProcessorDetailRecord, PartNumber),
+       S(ProcessorDetailRecord, SocketType), L(ProcessorDetailRecord)}}},
+    {VEXO_QUERY_MEMORY_ARRAY, {sizeof(MemoryArrayRecord), {L(MemoryArrayRecord)}}},
+    {VEXO_QUERY_MEMORY_DEVICE,
+     {sizeof(MemoryDeviceRecord),
+      {S(MemoryDeviceRecord, DeviceLocator), S(MemoryDeviceRecord, BankLocator), S(MemoryDeviceRecord, Manufacturer),
+       S(MemoryDeviceRecord, SerialNumber), S(MemoryDeviceRecord, AssetTag), S(MemoryDeviceRecord, PartNumber),
+       S(MemoryDeviceRecord, FirmwareVersion), L(MemoryDeviceRecord)}}},
+    {VEXO_QUERY_MEMORY_MAPPED_ADDRESS, {sizeof(MemoryMappedAddressRecord), {L(MemoryMappedAddressRecord)}}},
+};
+const Shape kStructureShape = {sizeof(StructureRecord),
+                               {{offsetof(StructureRecord, Formatted), Ptr::kFormatted},
+                                {offsetof(StructureRecord, Strings), Ptr::kStrings},
+                                L(StructureRecord)}};
+
+const Shape &NewShapeOf(unsigned i) { return i < 4 ? kNewShapes[i].shape : kStructureShape; }
 
 #undef S
 #undef L
@@ -110,8 +135,9 @@ List FollowLinks(unsigned type, const uint8_t *first) {
     return out;
 }
 
-std::string DescribeList(unsigned type, const List &records) {
-    const Shape &shape = kShapes[type];
+namespace {
+
+std::string Describe(const Shape &shape, const std::string &name, const List &records) {
     std::string text;
     for (size_t i = 0; i < records.size(); ++i) {
         const uint8_t *r = records[i];
@@ -140,8 +166,10 @@ std::string DescribeList(unsigned type, const List &records) {
                         fields += "null";
                         break;
                     }
+                    // The count is the record byte before the array.
                     fields += "[";
-                    for (uint32_t k = 0; k < r[4]; ++k) fields += (k ? "," : "") + Quoted(Get32(Pointer<uint8_t>(v) + 4 * k));
+                    for (uint32_t k = 0; k < r[f.offset - 1]; ++k)
+                        fields += (k ? "," : "") + Quoted(Get32(Pointer<uint8_t>(v) + 4 * k));
                     fields += "]";
                     break;
                 }
@@ -152,11 +180,40 @@ std::string DescribeList(unsigned type, const List &records) {
                         fields += r[1] > 18 ? "[" + Hex(Pointer<uint8_t>(v), r[1] - 18u) + "]" : "UNEXPECTED";
                     }
                     break;
+                case Ptr::kFormatted:
+                    fields += v ? "[" + Hex(Pointer<uint8_t>(v), r[1]) + "]" : "null";
+                    break;
             }
         }
-        text += "type " + std::to_string(type) + " #" + std::to_string(i) + " " + bytes + fields + "\n";
+        text += name + " #" + std::to_string(i) + " " + bytes + fields + "\n";
     }
     return text;
+}
+
+}  // namespace
+
+std::string DescribeList(unsigned type, const List &records) {
+    return Describe(kShapes[type], "type " + std::to_string(type), records);
+}
+
+uint32_t NewCode(unsigned i) { return i < 4 ? kNewShapes[i].code : VEXO_QUERY_STRUCTURE(i - 4); }
+uint32_t NewRecordBytes(unsigned i) { return NewShapeOf(i).size; }
+
+List FollowNewLinks(unsigned i, const uint8_t *first) {
+    List out;
+    const uint32_t link = NewShapeOf(i).size - 4;
+    for (const uint8_t *r = first; r && out.size() < 100000; r = Pointer<uint8_t>(Get32(r + link))) out.push_back(r);
+    return out;
+}
+
+std::string DescribeNewList(unsigned i, const List &records) {
+    return Describe(NewShapeOf(i), "code " + std::to_string(NewCode(i)), records);
+}
+
+std::string DescribeLibraryInfo(const uint8_t *record) {
+    std::string s = Hex(record, sizeof(LibraryInfoRecord));
+    s.replace(offsetof(LibraryInfoRecord, TableAddress) * 2, 8, "--------");
+    return s;
 }
 
 std::string DescribeEntryPoint(const uint8_t *record) {

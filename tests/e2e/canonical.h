@@ -28,6 +28,18 @@ List FollowLinks(unsigned type, const uint8_t *first);
 // 0 for the last); a link that does not says so in the text.
 std::string DescribeList(unsigned type, const List &records);
 
+// The records of codes 0x104 and up: the four of types 4, 16, 17 and 19,
+// then the StructureRecords of types 0 to 255.
+constexpr unsigned kNewCodes = 4 + 256;
+uint32_t NewCode(unsigned i);          // query code of new list i
+uint32_t NewRecordBytes(unsigned i);
+List FollowNewLinks(unsigned i, const uint8_t *first);
+// Like DescribeList; a StructureRecord's Formatted area as its bytes.
+std::string DescribeNewList(unsigned i, const List &records);
+
+// LibraryInfoRecord with its table address left out.
+std::string DescribeLibraryInfo(const uint8_t *record);
+
 // The 15-byte entry-point record with its table address left out.
 std::string DescribeEntryPoint(const uint8_t *record);
 

@@ -20,6 +20,7 @@
 
 #include "canonical.h"
 #include "harness.h"
+#include "quorvix.h"
 #include "served_memory.h"
 #include "support/fixtures.h"
 
@@ -57,6 +58,13 @@ TEST_P(ReplayImage, RecordsEqualTheCoreDecodeOfTheSameTable) {
     EXPECT_EQ(run.Value("entry"), DescribeEntryPoint(want.entry.data()));
     EXPECT_EQ(run.Value("table"), Hex(want.table.data(), want.table.size()));
     EXPECT_EQ(run.Records(), CoreRecords(want.table));
+    // Codes 0x100 and up: the version of the "_SM_" entry point before the
+    // "_DMI_" (the image's own, or the one the companion puts there).
+    const uint8_t bcd = want.entry[14];
+    EXPECT_EQ(run.Value("info"), ExpectedInfo(VEXO_SOURCE_BIOS_AREA, bcd >> 4, bcd & 0x0F, 0, VEXO_STATUS_TABLE_READ,
+                                              static_cast<uint32_t>(want.table.size()), CountStructures(want.table)));
+    EXPECT_TRUE(run.Has("info-address table"));
+    EXPECT_EQ(run.NewRecords(), CoreNewRecords(want.table));
     if (!run.Has("records 4 0")) {
         EXPECT_TRUE(run.Has("code6-plain same")) << "code 6 without a second buffer";
     }
@@ -108,6 +116,9 @@ TEST_P(NoAnchor, MessageAndEveryQueryAnswersZero) {
     EXPECT_EQ(LogLines().front(), "load image noanchor");
     EXPECT_TRUE(run.Has("code1 0"));
     EXPECT_EQ(run.Records(), CoreRecords({}));
+    EXPECT_EQ(run.Value("info"), ExpectedInfo(VEXO_SOURCE_BIOS_AREA, 0, 0, 0, VEXO_STATUS_NO_ENTRY_POINT, 0, 0));
+    EXPECT_TRUE(run.Has("info-address null"));
+    EXPECT_EQ(run.NewRecords(), CoreNewRecords({}));
     EXPECT_TRUE(run.Has("freed companion absent"));
 }
 
@@ -146,6 +157,12 @@ TEST_F(E2E, SystemCompanionServesTheFirmwareTable) {
     EXPECT_EQ(run.Value("entry"), DescribeEntryPoint(entry.data()));
     EXPECT_EQ(run.Value("table"), Hex(service.table.data(), service.table.size()));
     EXPECT_EQ(run.Records(), CoreRecords(service.table));
+    // The version of the companion's "_SM_" entry point: the service's.
+    EXPECT_EQ(run.Value("info"),
+              ExpectedInfo(VEXO_SOURCE_BIOS_AREA, service.answer[1], service.answer[2], 0, VEXO_STATUS_TABLE_READ,
+                           static_cast<uint32_t>(service.table.size()), CountStructures(service.table)));
+    EXPECT_TRUE(run.Has("info-address table"));
+    EXPECT_EQ(run.NewRecords(), CoreNewRecords(service.table));
     EXPECT_TRUE(run.Has("freed companion absent"));
 }
 
@@ -158,7 +175,14 @@ void ExpectFirmwareTableSource(const HostRun &run, const fs::path &log) {
     EXPECT_TRUE(run.Has("companion absent"));
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_TRUE(run.Has("code1 0"));
-    EXPECT_EQ(run.Records(), CoreRecords(FromService().table));
+    const ServiceTable service = FromService();
+    EXPECT_EQ(run.Records(), CoreRecords(service.table));
+    EXPECT_EQ(run.Value("info"),
+              ExpectedInfo(VEXO_SOURCE_FIRMWARE_TABLE, service.answer[1], service.answer[2], service.answer[3],
+                           VEXO_STATUS_TABLE_READ, static_cast<uint32_t>(service.table.size()),
+                           CountStructures(service.table)));
+    EXPECT_TRUE(run.Has("info-address other"));   // the buffer: no entry point names it
+    EXPECT_EQ(run.NewRecords(), CoreNewRecords(service.table));
     EXPECT_FALSE(fs::exists(log)) << ReadText(log);
 }
 

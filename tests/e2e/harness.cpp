@@ -150,6 +150,36 @@ std::string CoreRecords(const std::vector<uint8_t> &table) {
     return text;
 }
 
+std::string CoreNewRecords(const std::vector<uint8_t> &table) {
+    ResetDecodeState();
+    std::vector<uint8_t> copy = table;
+    copy.push_back(0);
+    WalkStructureTable(copy.data(), static_cast<uint32_t>(table.size()));
+    std::string text;
+    for (unsigned i = 0; i < kNewCodes; ++i) {
+        const List list = FollowNewLinks(i, g_decode.heads[ListOfCode(NewCode(i))]);
+        text += "new " + std::to_string(NewCode(i)) + " " + std::to_string(list.size()) + "\n" +
+                DescribeNewList(i, list);
+    }
+    ResetDecodeState();
+    return text;
+}
+
+std::string ExpectedInfo(uint8_t source, uint8_t major, uint8_t minor, uint8_t docrev, uint8_t status,
+                         uint32_t length, uint32_t structures) {
+    LibraryInfoRecord r = {};
+    r.LibraryMajor = QUORVIX_VERSION_MAJOR;
+    r.LibraryMinor = QUORVIX_VERSION_MINOR;
+    r.LibraryPatch = QUORVIX_VERSION_PATCH;
+    r.Source = source;
+    r.SmbiosMajor = major;
+    r.SmbiosMinor = minor;
+    r.SmbiosDocrev = docrev;
+    r.Status = status;
+    r.TableLength = length;
+    r.StructureCount = structures;
+    return DescribeLibraryInfo(reinterpret_cast<const uint8_t *>(&r));
+}
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t n) {
     if (from > v.size() || n > v.size() - from) throw std::runtime_error("slice outside the file");

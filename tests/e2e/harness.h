@@ -45,14 +45,18 @@ struct HostRun {
     bool finished = true;                     // false: killed at the time limit
 
     bool Has(const std::string &line) const { return ("\n" + out).find("\n" + line + "\n") != std::string::npos; }
-    // The record lines: "records ..." and "type ...".
-    std::string Records() const {
+    // The lines that begin with one of two words.
+    std::string LinesOf(const char *a, const char *b) const {
         std::istringstream in(out);
         std::string line, text;
         while (std::getline(in, line))
-            if (line.rfind("records ", 0) == 0 || line.rfind("type ", 0) == 0) text += line + "\n";
+            if (line.rfind(a, 0) == 0 || line.rfind(b, 0) == 0) text += line + "\n";
         return text;
     }
+    // The record lines: "records ..." and "type ...".
+    std::string Records() const { return LinesOf("records ", "type "); }
+    // The record lines of codes 0x104 and up: "new ..." and "code ...".
+    std::string NewRecords() const { return LinesOf("new ", "code "); }
     std::string Value(const std::string &key) const {
         std::istringstream in(out);
         std::string line;
@@ -77,6 +81,14 @@ HostRun RunHost(const fs::path &exe, const std::vector<std::string> &args, const
 
 // The record lines the host prints, as the core makes them of table.
 std::string CoreRecords(const std::vector<uint8_t> &table);
+// The same for codes 0x104 and up.
+std::string CoreNewRecords(const std::vector<uint8_t> &table);
+
+// The "info" line the host prints for a LibraryInfoRecord that says this
+// about a table of length bytes and structures structures (table address
+// left out).
+std::string ExpectedInfo(uint8_t source, uint8_t major, uint8_t minor, uint8_t docrev, uint8_t status,
+                         uint32_t length, uint32_t structures);
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t from, size_t n);
 // Whole structures from the start of table (quorvix::NextStructure's rule).

@@ -11,6 +11,9 @@
 //   version <major>.<minor>          what GetVersionExA tells this host
 //   code1 <result>  [entry <hex>]  [table <hex of the table at its address>]
 //   records <type> <count>, then the records
+//   info <hex>                       LibraryInfoRecord (code 0x100), its table address left out
+//   info-address table|other|null    where its table address points
+//   new <code> <count>, then the records of codes 0x104 and up
 //   code6-plain same|differs         code 6 without a second buffer
 //   threads <n> calls <calls> mismatches <m> [first <what>]
 //   freed companion loaded|absent    after FreeLibrary
@@ -197,6 +200,25 @@ int main(int argc, char **argv) {
     for (unsigned type = 0; type < quorvix::e2e::kTypes; ++type) {
         std::printf("records %u %u\n%s", type, static_cast<unsigned>(lists.lists[type].size()),
                     quorvix::e2e::DescribeList(type, lists.lists[type]).c_str());
+    }
+
+    LibraryInfoRecord info;
+    if (g_query(VEXO_QUERY_LIBRARY_INFO, nullptr, 0, &info, sizeof info, &got) == 1 && got == sizeof info) {
+        std::printf("info %s\n", quorvix::e2e::DescribeLibraryInfo(reinterpret_cast<const uint8_t *>(&info)).c_str());
+        const bool at_table = rc && ep.StructureTableAddress && info.TableAddress == ep.StructureTableAddress;
+        std::printf("info-address %s\n", !info.TableAddress ? "null" : at_table ? "table" : "other");
+    } else {
+        std::printf("info none\n");
+    }
+    std::vector<std::vector<uint8_t>> heads;
+    heads.reserve(quorvix::e2e::kNewCodes);
+    for (unsigned i = 0; i < quorvix::e2e::kNewCodes; ++i) {
+        heads.emplace_back(quorvix::e2e::NewRecordBytes(i), 0);
+        List list;
+        if (g_query(quorvix::e2e::NewCode(i), nullptr, 0, heads.back().data(), quorvix::e2e::NewRecordBytes(i), &got))
+            list = quorvix::e2e::FollowNewLinks(i, heads.back().data());
+        std::printf("new %u %u\n%s", quorvix::e2e::NewCode(i), static_cast<unsigned>(list.size()),
+                    quorvix::e2e::DescribeNewList(i, list).c_str());
     }
 
     if (argc >= 6 && std::strcmp(argv[2], "--threads") == 0) {

@@ -61,6 +61,9 @@ namespace {
 
 bool HasArray(uint8_t type) { return type == 5 || type == 11 || type == 12; }
 bool HasDetail(uint8_t type) { return type == 4 || type == 16 || type == 17 || type == 19; }
+uint32_t DetailCode(uint8_t type) {
+    return type == 4 ? VEXO_QUERY_PROCESSOR_DETAIL : 0x100u + type;   // 0x110, 0x111, 0x113
+}
 
 }  // namespace
 
@@ -74,6 +77,21 @@ WalkOutcome PredictWalk(const Model &model, uint32_t fail_at) {
         o.failed = step;
         return true;
     };
+    // The records of codes 0x104 and up come from chunks of kArenaChunk
+    // bytes, each beginning with a 4-byte link; a piece is its size rounded
+    // up to 4 (at least 4).  True when the chunk it needs cannot be had.
+    bool chunk = false;
+    uint32_t chunk_used = 0;
+    auto piece_fails = [&](Step step, uint32_t size) {
+        const uint32_t rounded = size < 4 ? 4 : (size + 3u) & ~3u;
+        if (!chunk || kArenaChunk - chunk_used < rounded) {
+            if (fails(step)) return true;
+            chunk = true;
+            chunk_used = 4;
+        }
+        chunk_used += rounded;
+        return false;
+    };
     for (const ModelStructure &s : model.structures) {
         ++o.visited;
         if (s.type < 16) {
@@ -85,8 +103,10 @@ WalkOutcome PredictWalk(const Model &model, uint32_t fail_at) {
                 return o;
             }
         }
-        if (HasDetail(s.type) && fails(Step::kDetail)) return o;
-        if (fails(Step::kStructure) || fails(Step::kStrings)) return o;
+        const RecordSpec *detail = RecordForCode(HasDetail(s.type) ? DetailCode(s.type) : 0);
+        if (detail && piece_fails(Step::kDetail, detail->size)) return o;
+        if (piece_fails(Step::kStructure, sizeof(StructureRecord))) return o;
+        if (piece_fails(Step::kStrings, static_cast<uint32_t>(s.strings.size() * 4))) return o;
     }
     return o;
 }

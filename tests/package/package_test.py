@@ -21,7 +21,7 @@ import zipfile
 TEXT_FILES = ["LICENSE", "README.txt", "THIRD-PARTY-NOTICES.txt", "replay/README.txt"]
 BINARIES = ["bin/QUORVIX.dll", "bin/VEXOHWIO.DLL", "bin/quorvix-inventory.exe", "replay/VEXOHWIO.DLL"]
 EXPECTED_FILES = sorted(BINARIES + TEXT_FILES + [
-    "include/quorvix.h",
+    "include/quorvix.h", "docs/inventory.schema.json",
     "lib/libQUORVIX.dll.a", "lib/QUORVIX.lib", "lib/quorvix.def",
     "SHA256SUMS",
 ])

@@ -91,16 +91,10 @@ TEST(ReleaseRecords, ReleasesTheEntryPointAndTheFirstRecordOfEachList) {
     fake.ServeBiosTable(kTableAddress, InventoryTable().Bytes());
     ASSERT_TRUE(AttachSequence());
 
-    // In allocation order: the entry point; then for each structure its
-    // record of codes 2 to 17 (and the controller's handle array), its
-    // record of code 0x104 or 0x111, its StructureRecord and that record's
-    // string array.
-    enum : size_t {
-        kEp, kCpu0, kCpu0Detail, kCpu0S, kCpu0Strings, kCpu1, kCpu1Detail, kCpu1S, kCpu1Strings,
-        kDevice, kDeviceS, kDeviceStrings, kCpu2, kCpu2Detail, kCpu2S, kCpu2Strings,
-        kSystem, kSystemS, kSystemStrings, kController, kHandles, kControllerS, kControllerStrings,
-        kEndS, kEndStrings, kBlocks
-    };
+    // In allocation order: the entry point, CPU0, the arena chunk that
+    // every record of codes 0x104 and up is carved from, CPU1, CPU2, the
+    // system record, the controller record, its handle array.
+    enum : size_t { kEp, kCpu0, kChunk, kCpu1, kCpu2, kSystem, kController, kHandles, kBlocks };
     ASSERT_EQ(counter.blocks.size(), size_t{kBlocks});
     ASSERT_EQ(LiveBlockCount(), size_t{kBlocks});
     ASSERT_NE(ListHead(4), nullptr);
@@ -112,13 +106,9 @@ TEST(ReleaseRecords, ReleasesTheEntryPointAndTheFirstRecordOfEachList) {
     ReleaseRecords();
     // The entry point, then the lists of codes 2 to 17 in type order 1, 4,
     // 5: each first record, none of the records behind it, no handle array.
-    // Then the lists of codes 0x104 and up whole, in code order, each
-    // StructureRecord after its string array.
+    // Then the lists of codes 0x104 and up whole: their chunk.
     std::vector<void *> expected;
-    for (size_t b : {kEp, kSystem, kCpu0, kController, kCpu0Detail, kCpu1Detail, kCpu2Detail, kDevice,
-                     kSystemStrings, kSystemS, kCpu0Strings, kCpu0S, kCpu1Strings, kCpu1S, kCpu2Strings,
-                     kCpu2S, kControllerStrings, kControllerS, kDeviceStrings, kDeviceS, kEndStrings, kEndS})
-        expected.push_back(counter.blocks[b]);
+    for (size_t b : {kEp, kSystem, kCpu0, kController, kChunk}) expected.push_back(counter.blocks[b]);
     EXPECT_EQ(counter.released, expected);
     EXPECT_EQ(LiveBlockCount(), 3u);
     // What stays is intact: the second and third processors, still chained.
@@ -157,10 +147,9 @@ TEST(ReleaseRecords, LaterAppendStartsAFreshList) {
     const TableBuilder t = InventoryTable();
     ASSERT_TRUE(WalkStructureTable(t.Bytes().data(), t.Offset()));
     ReleaseRecords();
-    // The first records of types 1, 4 and 5 (no entry point), the three
-    // processors' records of code 0x104, the memory device's, and the seven
-    // StructureRecords with their string arrays.
-    EXPECT_EQ(counter.released.size(), 3u + 3 + 1 + 7 * 2);
+    // The first records of types 1, 4 and 5 (no entry point), and the
+    // chunk of the records of codes 0x104 and up.
+    EXPECT_EQ(counter.released.size(), 3u + 1);
 
     // A new walk appends to empty lists, never to a released tail.
     TableBuilder more;
@@ -184,12 +173,13 @@ TEST(ReleaseRecords, TheResetAfterReleasingTheNewestBlockFreesEachBlockOnce) {
     TableBuilder t;
     t.Add(1, 0x0100, {1, 0, 0, 0}, {"Maker"});
     ASSERT_TRUE(WalkStructureTable(t.Bytes().data(), t.Offset()));
-    ASSERT_EQ(counter.blocks.size(), 3u);   // the record, its StructureRecord, the string array
+    ASSERT_EQ(counter.blocks.size(), 2u);   // the record, then the chunk of its StructureRecord
     ReleaseRecords();
-    EXPECT_EQ(counter.released.size(), 3u);
+    EXPECT_EQ(counter.released.size(), 2u);
+    EXPECT_EQ(counter.released.back(), counter.blocks.back());   // the newest block
     EXPECT_EQ(LiveBlockCount(), 0u);
     ResetLibraryState();
-    EXPECT_EQ(counter.released.size(), 3u);
+    EXPECT_EQ(counter.released.size(), 2u);
     EXPECT_EQ(counter.live(), 0u);
 }
 

@@ -22,10 +22,8 @@
 #include "support/dmidecode_output.h"
 #include "support/fixture_tables.h"
 #include "support/fixtures.h"
+#include "support/real_fixtures.h"
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 namespace quorvix {
 namespace {
@@ -33,58 +31,10 @@ namespace {
 using test::DmiStructure;
 using test::ExtractedTable;
 
-// ---- the fixtures ---------------------------------------------------------
-
-enum class Source {
-    kFlatImage,      // unpacked firmware image: dmidecode -d
-    kDump,           // dmidecode dump file: dmidecode --from-dump
-    kBareTable,      // a table alone: wrapped in a dump file for dmidecode
-    kRawSmbiosData,  // GetSystemFirmwareTable('RSMB') result: likewise
-};
-
-struct RealFixture {
-    const char *name;
-    Source source;
-    const char *file;  // under fixtures/ (for flat images: the unpacked name)
-};
-
-const RealFixture kFixtures[] = {
-    {"seabios_pc_full", Source::kFlatImage, "seabios-pc-full.mem"},
-    {"seabios_pc_plain", Source::kFlatImage, "seabios-pc-plain.mem"},
-    {"seabios_q35_smp8", Source::kFlatImage, "seabios-q35-smp8.mem"},
-    {"Asus_UX307LA", Source::kDump, "public/u-root/Asus-UX307LA.bin"},
-    {"Gigabyte_GA_MA74GMT_S2", Source::kDump, "public/u-root/Gigabyte-GA-MA74GMT-S2.bin"},
-    {"Lenovo_ThinkPad_T480", Source::kDump, "public/u-root/Lenovo-ThinkPad-T480.bin"},
-    {"Lenovo_ThinkPad_W510", Source::kDump, "public/u-root/Lenovo-ThinkPad-W510.bin"},
-    {"SuperMicro_X9DBL", Source::kDump, "public/u-root/SuperMicro-X9DBL.bin"},
-    {"VMWare", Source::kDump, "public/u-root/VMWare.bin"},
-    {"satellite_pro_l70", Source::kDump, "public/u-root/satellite_pro_l70_testdata.bin"},
-    {"jcreekmore_dmidecode", Source::kDump, "public/jcreekmore-dmidecode/dmidecode.bin"},
-    {"jcreekmore_dmi_v3", Source::kBareTable, "public/jcreekmore-dmidecode/dmi_v3.bin"},
-    {"jeffgerlap_3_2_0", Source::kRawSmbiosData, "public/smbios-lib/jeffgerlap_3_2_0.dat"},
-};
-
-// Names the fixture in test output instead of dumping its bytes.
-void PrintTo(const RealFixture &f, std::ostream *os) { *os << f.name; }
-
-std::string PathOf(const RealFixture &f) {
-    return f.source == Source::kFlatImage ? test::UnpackedImagePath(f.file) : test::FixturePath(f.file);
-}
-
-ExtractedTable TableOf(const RealFixture &f) {
-    switch (f.source) {
-        case Source::kFlatImage: return test::TableFromFlatImage(PathOf(f));
-        case Source::kDump: return test::TableFromDump(test::ReadFile(PathOf(f)));
-        case Source::kBareTable: {
-            ExtractedTable t;
-            t.found = true;
-            t.bytes = test::ReadFile(PathOf(f));
-            return t;
-        }
-        case Source::kRawSmbiosData: return test::TableFromRawSmbiosData(test::ReadFile(PathOf(f)));
-    }
-    return {};
-}
+using test::FixtureSource;
+using test::PathOf;
+using test::RealFixture;
+using test::TableOf;
 
 // ---- what each record holds, per the SMBIOS standard's offsets ------------
 
@@ -375,55 +325,6 @@ protected:
     void TearDown() override { ResetDecodeState(); }
 };
 
-#if !defined(_WIN32)
-// Output of dmidecode -u for the fixture, run on the file itself or on a
-// dump file made from its table.
-std::string DmidecodeOutput(const RealFixture &f, const std::string &dmidecode,
-                            const std::vector<uint8_t> &table) {
-    std::string command = dmidecode + " -u ";
-    std::string temporary;
-    if (f.source == Source::kFlatImage) {
-        command += "-d '" + PathOf(f) + "'";
-    } else if (f.source == Source::kDump) {
-        command += "--from-dump '" + PathOf(f) + "'";
-    } else {
-        char name[] = "/tmp/quorvix-dump-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) throw std::runtime_error("mkstemp failed");
-        const std::vector<uint8_t> dump = test::DumpFileFor(table);
-        const bool written = write(fd, dump.data(), dump.size()) == static_cast<ssize_t>(dump.size());
-        close(fd);
-        temporary = name;
-        if (!written) throw std::runtime_error("cannot write " + temporary);
-        command += "--from-dump '" + temporary + "'";
-    }
-    int status = -1;
-    std::string out = test::RunCommand(command, &status);
-    if (!temporary.empty()) std::remove(temporary.c_str());
-    if (status != 0) throw std::runtime_error(command + " failed");
-    return out;
-}
-
-bool SameStructures(const std::vector<DmiStructure> &a, const std::vector<DmiStructure> &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].handle != b[i].handle || a[i].type != b[i].type || a[i].length != b[i].length ||
-            a[i].data != b[i].data || a[i].strings != b[i].strings) {
-            return false;
-        }
-    }
-    return true;
-}
-#endif
-
-// The output of dmidecode 3.4 -d -u kept beside each firmware image.
-std::vector<DmiStructure> StoredDmidecode(const RealFixture &f) {
-    std::string stem = f.file;
-    stem = stem.substr(0, stem.rfind(".mem"));
-    const std::vector<uint8_t> text = test::ReadFixture("firmware/" + stem + ".dmidecode-u.txt");
-    return test::ParseDmidecodeRaw(std::string(text.begin(), text.end()));
-}
-
 TEST_P(RealTables, RecordsAgreeWithDmidecode) {
     const RealFixture &f = GetParam();
     const ExtractedTable t = TableOf(f);
@@ -432,15 +333,15 @@ TEST_P(RealTables, RecordsAgreeWithDmidecode) {
     std::vector<DmiStructure> dmi;
 #if defined(_WIN32)
     // dmidecode does not run here; the firmware images carry its output.
-    if (f.source != Source::kFlatImage) GTEST_SKIP() << "runs dmidecode, a Linux program: native build only";
-    dmi = StoredDmidecode(f);
+    if (f.source != FixtureSource::kFlatImage) GTEST_SKIP() << "runs dmidecode, a Linux program: native build only";
+    dmi = test::StoredDmidecode(f);
 #else
     const std::string dmidecode = test::FindDmidecode();
     ASSERT_FALSE(dmidecode.empty()) << "dmidecode is not installed (apt-get install dmidecode)";
-    dmi = test::ParseDmidecodeRaw(DmidecodeOutput(f, dmidecode, t.bytes));
+    dmi = test::ParseDmidecodeRaw(test::DmidecodeOutput(f, dmidecode, t.bytes));
     // The stored output that the Windows build compares with is what
     // dmidecode says today.
-    if (f.source == Source::kFlatImage) EXPECT_TRUE(SameStructures(dmi, StoredDmidecode(f)));
+    if (f.source == FixtureSource::kFlatImage) EXPECT_TRUE(test::SameStructures(dmi, test::StoredDmidecode(f)));
 #endif
     ASSERT_FALSE(dmi.empty());
 
@@ -479,7 +380,7 @@ TEST_P(RealTables, RecordsAgreeWithDmidecode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, RealTables, ::testing::ValuesIn(kFixtures),
+INSTANTIATE_TEST_SUITE_P(Fixtures, RealTables, ::testing::ValuesIn(test::RealFixtures()),
                          [](const ::testing::TestParamInfo<RealFixture> &p) { return std::string(p.param.name); });
 
 // ---- VMWare.bin: the large table --------------------------------------------

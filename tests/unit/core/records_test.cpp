@@ -211,9 +211,9 @@ TEST(MemoryControllerRecord, HandleArrayLengthFollowsTheLengthByteAlone) {
             const uint16_t want = static_cast<uint16_t>((2 * i + 1) | ((2 * i + 2) << 8));
             ASSERT_EQ(r.MemoryModuleConfigurationHandles[i], want) << i;
         }
-        // The array is exactly n handles: a record plus its array, and the
-        // StructureRecord plus its string array, are four blocks.
-        EXPECT_EQ(LiveBlockCount(), 4u);
+        // The array is exactly n handles: a record plus its array are two
+        // blocks, and the StructureRecord's arena chunk a third.
+        EXPECT_EQ(LiveBlockCount(), 3u);
     }
 }
 

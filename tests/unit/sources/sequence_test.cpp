@@ -204,12 +204,10 @@ TEST(Sequence, NoAnchorStillLoadsWithEveryQueryAnsweringZero) {
 
 TEST(Sequence, ExhaustedHeapFailsTheAttachAndItsDetachFreesWhatWasMade) {
     // Allocations of the BIOS-area load in order: the entry-point record,
-    // then for each structure its record of codes 2 to 17 (and the
-    // controller's handle array), its StructureRecord and that record's
-    // string array: 2 system, 3 its StructureRecord, 4 the strings, 5 to 7
-    // the second system, 8 the controller, 9 its handles, 10 and 11, then
-    // type 127's StructureRecord and strings.  The firmware-table load
-    // makes the same but the entry-point record.
+    // the first system record, the arena chunk that its StructureRecord
+    // (and every later record of codes 0x104 and up) is carved from, the
+    // second system record, the controller record, its handle array.  The
+    // firmware-table load makes the same but the entry-point record.
     struct Row {
         bool nt62;
         size_t fail_from;
@@ -219,9 +217,8 @@ TEST(Sequence, ExhaustedHeapFailsTheAttachAndItsDetachFreesWhatWasMade) {
         size_t controllers;
     } rows[] = {
         {false, 1, false, 0, 0, 0}, {false, 2, true, 0, 0, 0}, {false, 3, true, 1, 0, 0},
-        {false, 4, true, 1, 1, 0},  {false, 5, true, 1, 1, 0}, {false, 9, true, 2, 2, 1},
-        {false, 13, true, 2, 2, 1}, {true, 1, false, 0, 0, 0}, {true, 2, false, 1, 0, 0},
-        {true, 8, false, 2, 2, 1},
+        {false, 4, true, 1, 1, 0},  {false, 6, true, 2, 2, 1}, {true, 1, false, 0, 0, 0},
+        {true, 2, false, 1, 0, 0},  {true, 5, false, 2, 2, 1},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.nt62 ? "firmware table" : "BIOS area") +
@@ -305,11 +302,11 @@ TEST(Sequence, DynamicUnloadFreesEverythingAndAReloadBuildsTheSameAgain) {
         EXPECT_EQ(ListLength(1), 2u);
         // The dump's own copy of the table goes at the unload too.
         DumpStructureTable();
-        // Four records and arrays of codes 2 to 17, four StructureRecords
-        // and their string arrays, then the entry point or the table
-        // buffer, and the dump's copy.
-        EXPECT_EQ(LiveBlockCount(), nt62 ? 12u : 13u);
-        EXPECT_EQ(fake.heap_blocks.size(), 14u);
+        // Four records and arrays of codes 2 to 17, the arena chunk of the
+        // StructureRecords, then the entry point or the table buffer, and
+        // the dump's copy.
+        EXPECT_EQ(LiveBlockCount(), nt62 ? 5u : 6u);
+        EXPECT_EQ(fake.heap_blocks.size(), 7u);
         EXPECT_TRUE(DetachSequence(Unload::kDynamic));
         EXPECT_TRUE(fake.heap_blocks.empty());
         EXPECT_EQ(LiveBlockCount(), 0u);

@@ -1,5 +1,6 @@
 #include "dmi_text.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "memory_names.h"
@@ -155,6 +156,8 @@ void MemoryDevice(const Record &r, const StructureValue *s, Lines &out) {
     out.Add("Type", Named(MemoryTypeName(static_cast<uint8_t>(FieldAt(r, 0x12)))));
     out.Add("Type Detail", MemoryTypeDetailText(static_cast<uint16_t>(FieldAt(r, 0x13))));
     if (length < 0x17) return;
+    // No module in the slot: dmidecode leaves the rest out as irrelevant.
+    if (FieldAt(r, 0x0C) == 0) return;
     out.Add("Speed", DeviceSpeedText(r));
     if (length < 0x1B) return;
     out.Add("Manufacturer", StringAt(r, 0x17, s));
@@ -245,12 +248,31 @@ uint16_t DmidecodeVersion(const Inventory &inv) {
     }
 }
 
+size_t IndexInList(const Inventory &inv, const Record &record) {
+    const std::vector<Record> *list = nullptr;
+    if (record.layout->code >= 2 && record.layout->code <= 17) {
+        list = &inv.by_type[static_cast<size_t>(record.layout->type)];
+    } else {
+        const auto it = inv.details.find(record.layout->code);
+        if (it != inv.details.end()) list = &it->second;
+    }
+    if (!list || list->empty() || &record < list->data() || &record >= list->data() + list->size())
+        return SIZE_MAX;
+    return static_cast<size_t>(&record - list->data());
+}
+
 const StructureValue *StructureOf(const Inventory &inv, const Record &record) {
-    if (record.raw.size() < 4) return nullptr;
-    const uint16_t handle = static_cast<uint16_t>(ReadLE(record.raw, 2, 2));
-    for (const StructureValue &s : inv.structures[record.raw[0]])
-        if (s.handle == handle) return &s;
-    return nullptr;
+    const size_t i = IndexInList(inv, record);
+    if (i == SIZE_MAX || record.layout->type < 0) return nullptr;
+    const auto &list = inv.structures[static_cast<size_t>(record.layout->type)];
+    return i < list.size() ? &list[i] : nullptr;
+}
+
+const Record *DetailOf(const Inventory &inv, const Record &cpu) {
+    const size_t i = IndexInList(inv, cpu);
+    const auto it = inv.details.find(VEXO_QUERY_PROCESSOR_DETAIL);
+    if (i == SIZE_MAX || it == inv.details.end() || i >= it->second.size()) return nullptr;
+    return &it->second[i];
 }
 
 std::vector<DmiLine> DmidecodeLines(const Record &record, const StructureValue *structure, uint16_t version) {
@@ -316,7 +338,7 @@ std::string UuidText(const uint8_t *p, uint16_t version) {
     std::string out;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        out += Format("%02llX", p[version >= 0x0206 ? kSwapped[i] : i]);
+        out += Format("%02llx", p[version >= 0x0206 ? kSwapped[i] : i]);
     }
     return out;
 }

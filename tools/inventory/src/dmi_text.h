@@ -24,9 +24,13 @@ struct DmiLine {
 // Without code 0x100, from the entry point's BCD revision; 0 when neither.
 uint16_t DmidecodeVersion(const Inventory &inv);
 
-// The StructureRecord of the structure a record was made from (same type
-// and handle), or nullptr.
+// The StructureRecord of the structure a record (of inv's lists) was made
+// from, or nullptr.  Every list holds one record per structure of its type
+// in table order, so the record's place in its list is the structure's
+// place among the StructureRecords of its type (handles need not be unique).
 const StructureValue *StructureOf(const Inventory &inv, const Record &record);
+// The code 0x104 record of a processor record of code 6, or nullptr.
+const Record *DetailOf(const Inventory &inv, const Record &cpu);
 
 // dmidecode's lines for a record of code 0x104, 0x110, 0x111 or 0x113.
 // structure: its StructureRecord, which tells "Not Specified" from

@@ -131,7 +131,8 @@ Json SummaryJson(const Summary &s) {
         cpus.push_back({{"socket", Text(p.socket)},
                         {"version", Text(p.version)},
                         {"cores", p.cores ? Json(*p.cores) : Json(nullptr)},
-                        {"threads", p.threads ? Json(*p.threads) : Json(nullptr)}});
+                        {"threads", p.threads ? Json(*p.threads) : Json(nullptr)},
+                        {"enabled", p.enabled}});
     j["processors"] = cpus;
     Json devices = Json::array();
     for (const Summary::Device &d : s.devices)

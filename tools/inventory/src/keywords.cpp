@@ -1,8 +1,11 @@
 #include "keywords.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "dmi_text.h"
+#include "memory_names.h"
 #include "names.h"
 
 namespace inventory {
@@ -14,14 +17,20 @@ const Keyword kKeywords[] = {
     {"bios-vendor", 0, 0x04, V::kString},
     {"bios-version", 0, 0x05, V::kString},
     {"bios-release-date", 0, 0x08, V::kString},
+    {"bios-revision", 0, 0x15, V::kRevision},        // 0x14 and 0x15
+    {"firmware-revision", 0, 0x17, V::kRevision},    // 0x16 and 0x17
     {"system-manufacturer", 1, 0x04, V::kString},
     {"system-product-name", 1, 0x05, V::kString},
     {"system-version", 1, 0x06, V::kString},
     {"system-serial-number", 1, 0x07, V::kString},
+    {"system-uuid", 1, 0x08, V::kUuid},
+    {"system-sku-number", 1, 0x19, V::kStructureString},
+    {"system-family", 1, 0x1A, V::kStructureString},
     {"baseboard-manufacturer", 2, 0x04, V::kString},
     {"baseboard-product-name", 2, 0x05, V::kString},
     {"baseboard-version", 2, 0x06, V::kString},
     {"baseboard-serial-number", 2, 0x07, V::kString},
+    {"baseboard-asset-tag", 2, 0x08, V::kStructureString},
     {"chassis-manufacturer", 3, 0x04, V::kString},
     {"chassis-type", 3, 0x05, V::kChassisType},
     {"chassis-version", 3, 0x06, V::kString},
@@ -36,19 +45,56 @@ const Keyword kKeywords[] = {
 // What dmidecode prints for a code the SMBIOS standard gives no name.
 const char kDmidecodeUnnamed[] = "<OUT OF SPEC>";
 
-// dmidecode shows a string with every control byte, DEL and byte above
-// 0x7F as '.'.
-std::string Printable(const std::string &bytes) {
-    std::string s = bytes;
-    for (char &c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7F) c = '.';
-    }
-    return s;
+std::string StringText(const Referent &referent) {
+    return referent.string ? DmidecodePrintable(referent.string->bytes) : "Not Specified";
 }
 
-std::string StringText(const Referent &referent) {
-    return referent.string ? Printable(referent.string->bytes) : "Not Specified";
+// A string number of the structure itself, as dmidecode resolves it.
+std::string OwnString(const StructureValue &s, uint8_t number) {
+    if (number == 0) return "Not Specified";
+    if (number > s.strings.size()) return "<BAD INDEX>";
+    const auto &text = s.strings[number - 1u];
+    return text ? DmidecodePrintable(text->bytes) : "Not Specified";
+}
+
+// The structures of a type that come before the first end-of-table
+// structure; all when the library delivered no StructureRecords.
+size_t BeforeEndOfTable(const Inventory &inv, int type, size_t all) {
+    if (inv.structures[127].empty()) return all;
+    const uint32_t end = inv.structures[127].front().formatted_address;
+    size_t n = 0;
+    for (const StructureValue &s : inv.structures[static_cast<size_t>(type)])
+        if (s.formatted_address < end) ++n;
+    return std::min(n, all);
+}
+
+// The Processor Family 2 of a processor record, from its code 0x104 record.
+uint16_t Family2Of(const Inventory &inv, const Record &cpu) {
+    const Record *detail = DetailOf(inv, cpu);
+    return detail ? static_cast<uint16_t>(FieldAt(*detail, 0x28)) : 0;
+}
+
+// The keywords that come from a structure's own bytes and strings.
+void WriteFromStructures(const Inventory &inv, const Keyword &keyword, std::ostream &out) {
+    const auto &list = inv.structures[static_cast<size_t>(keyword.type)];
+    const size_t n = BeforeEndOfTable(inv, keyword.type, list.size());
+    const auto at = static_cast<size_t>(keyword.offset);
+    for (size_t i = 0; i < n; ++i) {
+        const StructureValue &s = list[i];
+        if (at >= s.length || at >= s.formatted.size()) continue;
+        const uint8_t *data = s.formatted.data();
+        switch (keyword.value) {
+        case V::kRevision:
+            if (data[at - 1] != 0xFF && data[at] != 0xFF)
+                out << unsigned{data[at - 1]} << '.' << unsigned{data[at]} << '\n';
+            break;
+        case V::kUuid:
+            // dmidecode reads the 16 bytes from the offset on.
+            if (s.formatted.size() >= at + 16) out << UuidText(data + at, DmidecodeVersion(inv)) << '\n';
+            break;
+        default: out << OwnString(s, data[at]) << '\n'; break;
+        }
+    }
 }
 
 // The record field copied from structure offset (never the header).
@@ -92,23 +138,27 @@ std::string KeywordList(const char *separator) {
 }
 
 std::string ProcessorFamilyText(uint8_t family, uint8_t length, const std::string &manufacturer,
-                                uint8_t bcd_revision) {
-    if (family == 0x30 && bcd_revision == 0x20 && length >= 0x08 && MadeBy(manufacturer, "Intel"))
+                                uint16_t version, uint16_t family2) {
+    if (family == 0x30 && version == 0x0200 && length >= 0x08 && MadeBy(manufacturer, "Intel"))
         return "Pentium Pro";
-    if (family == 0xBE) {
+    const uint16_t code = family == 0xFE && length >= 0x2A ? family2 : family;
+    if (code == 0xBE) {
         if (length >= 0x08 && MadeBy(manufacturer, "Intel")) return "Core 2";
         if (length >= 0x08 && MadeBy(manufacturer, "AMD")) return "K7";
         return "Core 2 or K7";
     }
-    if (family == 0xFE && length >= 0x2A) return "(Processor Family 2, not in the record)";
-    const char *name = ProcessorFamilyName(family);
+    const char *name = ProcessorFamily2Name(code);
     return name ? name : kDmidecodeUnnamed;
 }
 
 void WriteKeyword(const Inventory &inv, const Keyword &keyword, std::ostream &out) {
-    uint8_t bcd_revision = 0;
-    if (inv.entry_point) bcd_revision = inv.entry_point->raw.size() > 14 ? inv.entry_point->raw[14] : 0;
-    for (const Record &record : inv.by_type[static_cast<size_t>(keyword.type)]) {
+    if (keyword.value == V::kStructureString || keyword.value == V::kRevision || keyword.value == V::kUuid)
+        return WriteFromStructures(inv, keyword, out);
+    const uint16_t version = DmidecodeVersion(inv);
+    const auto &records = inv.by_type[static_cast<size_t>(keyword.type)];
+    const size_t n = BeforeEndOfTable(inv, keyword.type, records.size());
+    for (size_t r = 0; r < n; ++r) {
+        const Record &record = records[r];
         const RecordLayout &layout = *record.layout;
         const size_t i = FieldIndex(layout, keyword.offset);
         if (i == layout.fields.size()) continue;
@@ -123,13 +173,14 @@ void WriteKeyword(const Inventory &inv, const Keyword &keyword, std::ostream &ou
         }
         case V::kProcessorFamily:
             out << ProcessorFamilyText(static_cast<uint8_t>(record.Integer(field)), record.Length(),
-                                       ManufacturerOf(record), bcd_revision);
+                                       ManufacturerOf(record), version, Family2Of(inv, record));
             break;
         case V::kFrequency: {
             const uint32_t mhz = record.Integer(field);
             if (mhz) out << mhz << " MHz"; else out << "Unknown";
             break;
         }
+        default: break;  // written from the StructureRecords above
         }
         out << '\n';
     }

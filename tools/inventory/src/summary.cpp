@@ -13,14 +13,6 @@ std::string Text(const Record &record, int structure_offset) {
     return "Not Specified";
 }
 
-const Record *DetailOf(const Inventory &inv, uint32_t code, uint16_t handle) {
-    const auto it = inv.details.find(code);
-    if (it == inv.details.end()) return nullptr;
-    for (const Record &r : it->second)
-        if (ReadLE(r.raw, 2, 2) == handle) return &r;
-    return nullptr;
-}
-
 // dmidecode's count: the byte, or the 16-bit field where the byte is 0xFF
 // and the structure holds it; none for a 0 byte.
 std::optional<unsigned> Count(const Record &detail, int narrow, int wide, unsigned wide_length) {
@@ -48,8 +40,9 @@ Summary MakeSummary(const Inventory &inv) {
         s.firmware = Summary::Firmware{Text(bios, 0x04), Text(bios, 0x05), Text(bios, 0x08)};
     }
     for (const Record &cpu : inv.by_type[4]) {
-        Summary::Processor p{Text(cpu, 0x04), Text(cpu, 0x10), std::nullopt, std::nullopt};
-        const Record *detail = DetailOf(inv, VEXO_QUERY_PROCESSOR_DETAIL, static_cast<uint16_t>(ReadLE(cpu.raw, 2, 2)));
+        Summary::Processor p{Text(cpu, 0x04), Text(cpu, 0x10), std::nullopt, std::nullopt,
+                             (FieldAt(cpu, 0x18) & 0x47) == 0x41};
+        const Record *detail = DetailOf(inv, cpu);
         if (detail && detail->Length() >= 0x28) {
             p.cores = Count(*detail, 0x23, 0x2A, 0x2C);
             p.threads = Count(*detail, 0x25, 0x2E, 0x30);
@@ -92,8 +85,12 @@ void WriteSummary(const Summary &s, std::ostream &out) {
             << s.firmware->date << '\n';
     else
         out << "  Firmware: no record\n";
-    out << "  Processors: " << s.processors.size() << '\n';
+    size_t enabled = 0;
+    for (const Summary::Processor &p : s.processors) enabled += p.enabled;
+    out << "  Processors: " << enabled << " enabled of " << s.processors.size()
+        << (s.processors.size() == 1 ? " socket\n" : " sockets\n");
     for (const Summary::Processor &p : s.processors) {
+        if (!p.enabled) continue;
         out << "    " << p.socket << ": " << p.version;
         if (p.cores) out << ", " << *p.cores << (*p.cores == 1 ? " core" : " cores");
         if (p.threads) out << ", " << *p.threads << (*p.threads == 1 ? " thread" : " threads");
@@ -101,11 +98,8 @@ void WriteSummary(const Summary &s, std::ostream &out) {
     }
     out << "  Memory: " << s.TotalText() << " installed, " << s.populated << " of " << s.devices.size()
         << (s.devices.size() == 1 ? " slot" : " slots") << " populated\n";
-    for (const Summary::Device &d : s.devices) {
-        out << "    " << d.locator << ": " << d.size;
-        if (d.megabytes) out << ", " << d.type << ", " << d.speed;
-        out << '\n';
-    }
+    for (const Summary::Device &d : s.devices)
+        if (d.megabytes) out << "    " << d.locator << ": " << d.size << ", " << d.type << ", " << d.speed << '\n';
 }
 
 }  // namespace inventory

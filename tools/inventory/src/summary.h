@@ -24,6 +24,7 @@ struct Summary {
     struct Processor {
         std::string socket, version;
         std::optional<unsigned> cores, threads;   // nullopt: not given
+        bool enabled = true;   // Status: populated (bit 6) and CPU Enabled (bits 0-2 = 1)
     };
     struct Device {
         std::string locator, bank_locator, size, type, speed;
@@ -31,7 +32,7 @@ struct Summary {
     };
     std::optional<System> system;                 // nullopt: no type 1 record
     std::optional<Firmware> firmware;             // nullopt: no type 0 record
-    std::vector<Processor> processors;
+    std::vector<Processor> processors;            // every type 4 structure (socket)
     std::vector<Device> devices;                  // every type 17 structure (slot)
     uint64_t total_megabytes = 0;
     size_t populated = 0;                         // devices holding a module

@@ -176,7 +176,7 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
         out << '\n';
     }
     out << "SMBIOS inventory delivered by QUORVIX.dll: " << inv.RecordCount()
-        << (inv.RecordCount() == 1 ? " record" : " records") << " of codes 2 to 17\n";
+        << (inv.RecordCount() == 1 ? " record" : " records") << '\n';
 
     for (const std::string &w : inv.warnings) out << "Warning: " << w << '\n';
 

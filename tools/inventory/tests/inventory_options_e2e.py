@@ -22,14 +22,15 @@ import subprocess
 import sys
 
 import inventory_e2e as e2e
-from inventory_known import KNOWN_STRING_DIFFERENCES
+from inventory_known import KNOWN_STRING_DIFFERENCES, NO_ENTRY_POINT
 
 SKIPPED = 77
 KEYWORDS = [
-    'bios-vendor', 'bios-version', 'bios-release-date', 'system-manufacturer', 'system-product-name',
-    'system-version', 'system-serial-number', 'baseboard-manufacturer', 'baseboard-product-name',
-    'baseboard-version', 'baseboard-serial-number', 'chassis-manufacturer', 'chassis-type',
-    'chassis-version', 'chassis-serial-number', 'chassis-asset-tag', 'processor-family',
+    'bios-vendor', 'bios-version', 'bios-release-date', 'bios-revision', 'firmware-revision',
+    'system-manufacturer', 'system-product-name', 'system-version', 'system-serial-number', 'system-uuid',
+    'system-sku-number', 'system-family', 'baseboard-manufacturer', 'baseboard-product-name',
+    'baseboard-version', 'baseboard-serial-number', 'baseboard-asset-tag', 'chassis-manufacturer',
+    'chassis-type', 'chassis-version', 'chassis-serial-number', 'chassis-asset-tag', 'processor-family',
     'processor-manufacturer', 'processor-version', 'processor-frequency',
 ]
 
@@ -64,18 +65,19 @@ def dmidecode(args):
 
 
 # ---- -s against dmidecode -s ------------------------------------------------
-def dump_fixtures(ctx):
-    return [(name, path) for name, path, how in ctx.fixtures() if how == '--from-dump']
+def string_fixtures(ctx):
+    """Every fixture with a table: (name, path, dmidecode's way of reading it)."""
+    return [(name, path, how) for name, path, how in ctx.fixtures() if name not in NO_ENTRY_POINT]
 
 
-def compare_strings(ctx, fixture, path, problems, label):
+def compare_strings(ctx, fixture, path, problems, label, how='--from-dump'):
     """Every keyword on path; differences must be listed for fixture, and
     every listed one must occur."""
     listed = {k: v for k, v in KNOWN_STRING_DIFFERENCES.items() if k[0] == fixture}
     seen = set()
     for keyword in KEYWORDS:
         status, out, err = run(ctx, f'{label}-{keyword}', ['--image', wine_path(path), '-s', keyword])
-        want = dmidecode(['--from-dump', path, '-s', keyword]).stdout
+        want = dmidecode([how, path, '-s', keyword]).stdout
         if status != 0:
             problems.append(f'{keyword}: exit {status}: {err.strip()}')
             continue
@@ -97,11 +99,12 @@ def compare_strings(ctx, fixture, path, problems, label):
 
 
 def cmd_strings(ctx, name):
-    entries = dict(dump_fixtures(ctx))
+    entries = {n: (path, how) for n, path, how in string_fixtures(ctx)}
     if name not in entries:
-        sys.exit(f'no dump fixture named {name}')
+        sys.exit(f'no fixture named {name}')
     problems = []
-    listed = compare_strings(ctx, name, entries[name], problems, 'strings-' + name)
+    path, how = entries[name]
+    listed = compare_strings(ctx, name, path, problems, 'strings-' + name, how)
     return e2e.report(problems, f'{name}: -s of all {len(KEYWORDS)} keywords as dmidecode -s prints them'
                                 f' ({listed} listed differences)')
 
@@ -140,7 +143,14 @@ def cmd_strings_names(ctx):
             parts.append(structure(4, 0x1A, {0x06: code, 0x07: 1}, [maker]))
     # 0xFE in a structure long enough for Processor Family 2 (0x0100 at 0x28).
     parts.append(structure(4, 0x2A, {0x06: 0xFE, 0x07: 1, 0x29: 0x01}, [makers[0]]))
+    # A string number beyond the structure's strings: the serial number (code 3's record)
+    # resolves through the slot table, where the baseboard before it left "Carried" in
+    # slot 2; the SKU number (from the StructureRecord) is "<BAD INDEX>" as in dmidecode.
+    parts.append(structure(2, 0x08, {0x04: 1, 0x05: 2}, [b'Board', b'Carried']))
+    parts.append(structure(1, 0x1B, {0x04: 1, 0x07: 2, 0x19: 3, 0x1A: 1}, [b'Maker']))
     parts.append(structure(127, 4, {}, []))
+    # After the end of the table: dmidecode stops before it, and so does -s.
+    parts.append(structure(3, 0x09, {0x04: 1, 0x05: 0x0A}, [b'Late']))
     path = os.path.join(ctx.work, 'all-codes.bin')
     with open(path, 'wb') as fh:
         fh.write(legacy_dump(b''.join(parts), len(parts)))
@@ -338,7 +348,7 @@ def main():
     args.list_fixtures = False
     ctx = e2e.Context(args)
     if args.list_dump_fixtures:
-        print('\n'.join(name for name, _ in dump_fixtures(ctx)))
+        print('\n'.join(name for name, _, _ in string_fixtures(ctx)))
         return 0
     os.makedirs(ctx.work, exist_ok=True)
     commands = {'strings': lambda: cmd_strings(ctx, args.name),

@@ -23,29 +23,33 @@ TEST(Keywords, ProcessorFamilyAsDmidecodeNamesIt) {
     struct Case {
         uint8_t family, length;
         const char *manufacturer;
-        uint8_t bcd_revision;
+        uint16_t version;
+        uint16_t family2;
         const char *want;
     };
     const Case cases[] = {
-        {0x00, 0x1A, "", 0x27, "<OUT OF SPEC>"},
-        {0x01, 0x1A, "", 0x27, "Other"},
-        {0x02, 0x1A, "", 0x27, "Unknown"},
-        {0x30, 0x1A, "GenuineIntel", 0x27, "Alpha"},
-        {0x30, 0x1A, "GenuineIntel", 0x20, "Pentium Pro"},  // SMBIOS 2.0 meant Pentium Pro
-        {0x30, 0x1A, "Acme", 0x20, "Alpha"},
-        {0xB3, 0x1A, "", 0x27, "Xeon"},
-        {0xBE, 0x1A, "Intel(R) Corporation", 0x27, "Core 2"},
-        {0xBE, 0x1A, "amd", 0x27, "K7"},               // maker matched at the start, any case
-        {0xBE, 0x1A, "Acme", 0x27, "Core 2 or K7"},
-        {0xBE, 0x07, "Intel", 0x27, "Core 2 or K7"},  // too short for a manufacturer
-        {0xFE, 0x2A, "", 0x30, "(Processor Family 2, not in the record)"},
-        {0xFE, 0x28, "", 0x27, "<OUT OF SPEC>"},      // no Processor Family 2 to look at
-        {0xFF, 0x1A, "", 0x27, "<OUT OF SPEC>"},
+        {0x00, 0x1A, "", 0x0207, 0, "<OUT OF SPEC>"},
+        {0x01, 0x1A, "", 0x0207, 0, "Other"},
+        {0x02, 0x1A, "", 0x0207, 0, "Unknown"},
+        {0x30, 0x1A, "GenuineIntel", 0x0207, 0, "Alpha"},
+        {0x30, 0x1A, "GenuineIntel", 0x0200, 0, "Pentium Pro"},  // SMBIOS 2.0 meant Pentium Pro
+        {0x30, 0x1A, "Acme", 0x0200, 0, "Alpha"},
+        {0xB3, 0x1A, "", 0x0207, 0, "Xeon"},
+        {0xBE, 0x1A, "Intel(R) Corporation", 0x0207, 0, "Core 2"},
+        {0xBE, 0x1A, "amd", 0x0207, 0, "K7"},               // maker matched at the start, any case
+        {0xBE, 0x1A, "Acme", 0x0207, 0, "Core 2 or K7"},
+        {0xBE, 0x07, "Intel", 0x0207, 0, "Core 2 or K7"},  // too short for a manufacturer
+        {0xFE, 0x2A, "", 0x0300, 0x0101, "ARMv8"},         // Processor Family 2
+        {0xFE, 0x2A, "", 0x0300, 0x00C6, "Core i7"},       // a Family 2 of the byte's range
+        {0xFE, 0x2A, "Intel", 0x0300, 0x00BE, "Core 2"},   // and its shared code
+        {0xFE, 0x2A, "", 0x0300, 0x0103, "<OUT OF SPEC>"},
+        {0xFE, 0x28, "", 0x0207, 0x0101, "<OUT OF SPEC>"}, // no Processor Family 2 to look at
+        {0xFF, 0x1A, "", 0x0207, 0, "<OUT OF SPEC>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "family 0x" << std::hex << unsigned{c.family} << " length 0x"
                                         << unsigned{c.length} << " " << c.manufacturer);
-        EXPECT_EQ(ProcessorFamilyText(c.family, c.length, c.manufacturer, c.bcd_revision), c.want);
+        EXPECT_EQ(ProcessorFamilyText(c.family, c.length, c.manufacturer, c.version, c.family2), c.want);
     }
 }
 

@@ -2,6 +2,7 @@
 // --help and --version print.
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <initializer_list>
 #include <vector>
 
@@ -28,11 +29,12 @@ TEST(Options, RefusedWithStatusOneNamingTheProblem) {
         {{"-s", "bios-vendor", "--json"}, "--json"},
         {{"-s", "bios-vendor", "-t", "0"}, "--type"},
         {{"--dump-bin", "a.bin", "--image", "b.bin"}, "--image"},
-        {{"-t", "16"}, "'16'"},
+        {{"-t", "256"}, "'256'"},
+        {{"-t", "1000"}, "'1000'"},
         {{"-t", "4,cpu"}, "'cpu'"},
         {{"-t", ","}, "needs a structure type"},
         {{"-t"}, "--type"},
-        {{"-s", "system-uuid"}, "unknown keyword 'system-uuid'"},
+        {{"-s", "system-guid"}, "unknown keyword 'system-guid'"},
         {{"--image"}, "--image"},
         {{"--image", ""}, "--image needs a file name"},
     };
@@ -53,27 +55,31 @@ TEST(Options, UnknownKeywordListsTheValidOnes) {
         EXPECT_NE(p.err.find(std::string("\n  ") + k + "\n"), std::string::npos) << k;
 }
 
-TEST(Options, TypeListsNumbersAndDmidecodeKeywordsCutToSixteenTypes) {
+TEST(Options, TypeListsNumbersAndDmidecodeKeywords) {
     struct Case {
         std::initializer_list<const char *> args;
-        unsigned long types;  // bit n: type n
+        std::vector<int> types;
     };
+    // dmidecode 3.4's keywords and their type lists.
     const Case cases[] = {
-        {{"-t", "4"}, 1ul << 4},
-        {{"-t", "0,13"}, 1ul << 0 | 1ul << 13},
-        {{"--type", "bios"}, 1ul << 0 | 1ul << 13},
-        {{"-t", "system"}, 1ul << 1 | 1ul << 12 | 1ul << 15},
-        {{"-t", "baseboard"}, 1ul << 2 | 1ul << 10},
-        {{"-t", "memory", "-t", "slot,15"}, 1ul << 5 | 1ul << 6 | 1ul << 9 | 1ul << 15},
-        {{"-t", "chassis, processor ,cache,connector"}, 1ul << 3 | 1ul << 4 | 1ul << 7 | 1ul << 8},
-        {{"-t", "00"}, 1ul},
+        {{"-t", "4"}, {4}},
+        {{"-t", "0,13"}, {0, 13}},
+        {{"--type", "bios"}, {0, 13}},
+        {{"-t", "system"}, {1, 12, 15, 23, 32}},
+        {{"-t", "baseboard"}, {2, 10, 41}},
+        {{"-t", "memory", "-t", "slot,15"}, {5, 6, 9, 15, 16, 17}},
+        {{"-t", "chassis, processor ,cache,connector"}, {3, 4, 7, 8}},
+        {{"-t", "00"}, {0}},
+        {{"-t", "16,127,255"}, {16, 127, 255}},
     };
     for (const Case &c : cases) {
         const ParsedCommandLine p = Parse(c.args);
         SCOPED_TRACE(*(c.args.begin() + 1));
         ASSERT_TRUE(p.run) << p.err;
         ASSERT_TRUE(p.options.types.has_value());
-        EXPECT_EQ(p.options.types->to_ulong(), c.types);
+        std::bitset<256> want;
+        for (int t : c.types) want.set(static_cast<size_t>(t));
+        EXPECT_EQ(*p.options.types, want);
         EXPECT_EQ(p.options.output, Output::kText);
     }
 }
@@ -109,7 +115,8 @@ TEST(Options, HelpListsEveryOptionAndTheExitStatuses) {
         for (const char *text : {"--json", "--raw", "-t,--type", "-s,--string", "--image", "--dump-bin",
                                  "--version", "--help", "Exit status:", "  0  records delivered",
                                  "  1  bad usage", "  2  QUORVIX.dll did not load", "  3  QUORVIX.dll loaded",
-                                 "processor-frequency", "slot (9)", "Windows 8 to 11"})
+                                 "processor-frequency", "system-uuid", "baseboard-asset-tag", "slot (9)",
+                                 "memory (5,6,16,17)", "Windows 8 to 11", "..\\replay\\"})
             EXPECT_NE(p.out.find(text), std::string::npos) << text;
     }
 }
