@@ -146,6 +146,8 @@ TEST_F(HostSafe, WhereNobodySeesABoxADebugStringStandsForIt) {
          {"QUORVIX.DLL: Can't Load VEXOHWIO.DLL"}, {}},
         {"no companion, a desktop of the host's own", "--own-desktop", false, "first load failed 1114",
          {"QUORVIX.DLL: Can't Load VEXOHWIO.DLL"}, {}},
+        {"no companion, a child started on a desktop of its own", "--child-desktop", false,
+         "first load failed 1114", {"QUORVIX.DLL: Can't Load VEXOHWIO.DLL"}, {}},
         {"no companion, default desktop", nullptr, false, "first load failed 1114", {},
          {{"Can't Load VEXOHWIO.DLL", "QUORVIX.DLL"}}},
         {"table that cannot be mapped, hidden station", "--hidden-station", true, "first load ok",

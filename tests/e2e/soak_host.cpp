@@ -12,6 +12,8 @@
 //     --threads T       the cycles run on T threads at once (default 1)
 //     --hidden-station  first enter a window station without WSF_VISIBLE
 //     --own-desktop     first put this thread on a desktop of its own
+//     --child-desktop   run the rest in a child started on a desktop of its own
+//                       (lpDesktop), and exit with its status
 //     --decommit-bios   first decommit 0xF0000-0xFFFFF
 //     --reserve MIB     first reserve address space until no MIB MiB are free
 //     --hold-companion  first load VEXOHWIO.DLL from the library's folder and
@@ -48,6 +50,7 @@ struct Options {
     unsigned threads = 1;
     bool hidden_station = false;
     bool own_desktop = false;
+    bool child_desktop = false;
     bool decommit_bios = false;
     unsigned reserve_mib = 0;
     bool hold_companion = false;
@@ -124,6 +127,28 @@ bool HoldCompanion(const char *dll) {
     const size_t slash = path.find_last_of("\\/");
     path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "VEXOHWIO.DLL";
     return LoadLibraryA(path.c_str()) != nullptr;
+}
+
+// This program again, without --child-desktop, in a child whose first
+// thread starts on a desktop made for it; its exit status.
+int RunOnChildDesktop(int argc, char **argv) {
+    static char name[] = "quorvix-child";
+    if (!CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr)) return 100;
+    std::string command;
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--child-desktop") != 0) command += std::string(i ? " \"" : "\"") + argv[i] + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.lpDesktop = name;
+    PROCESS_INFORMATION pi = {};
+    std::fflush(stdout);
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return 101;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD status = 102;
+    GetExitCodeProcess(pi.hProcess, &status);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return static_cast<int>(status);
 }
 
 // ---- one cycle ---------------------------------------------------------------
@@ -244,6 +269,8 @@ bool ParseOptions(int argc, char **argv, Options *o) {
             o->hidden_station = true;
         } else if (a == "--own-desktop") {
             o->own_desktop = true;
+        } else if (a == "--child-desktop") {
+            o->child_desktop = true;
         } else if (a == "--decommit-bios") {
             o->decommit_bios = true;
         } else if (a == "--hold-companion") {
@@ -262,10 +289,12 @@ int main(int argc, char **argv) {
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
                      "usage: %s QUORVIX.dll [--cycles N] [--warmup N] [--threads T] [--hidden-station] [--own-desktop] "
+                     "[--child-desktop] "
                      "[--decommit-bios] [--reserve MIB] [--hold-companion]\n",
                      argv[0]);
         return 2;
     }
+    if (o.child_desktop) return RunOnChildDesktop(argc, argv);
     if (o.hidden_station && !EnterHiddenStation()) {
         std::printf("hidden station failed %lu\n", GetLastError());
         return 1;
