@@ -37,9 +37,9 @@ install(TARGETS vexohwio_system quorvix-inventory RUNTIME DESTINATION bin
         ARCHIVE DESTINATION unused COMPONENT unused EXCLUDE_FROM_ALL)
 install(TARGETS vexohwio_replay RUNTIME DESTINATION replay
         ARCHIVE DESTINATION unused COMPONENT unused EXCLUDE_FROM_ALL)
+install(FILES docs/inventory.schema.json DESTINATION docs)   # the tool's --json, format 2
 install(FILES ${QUORVIX_INCLUDE_DIR}/quorvix.h DESTINATION include)
 install(FILES ${QUORVIX_MSVC_IMPORT_LIB} src/lifecycle/quorvix.def DESTINATION lib)
-install(FILES docs/inventory.schema.json DESTINATION docs)   # the tool's --json, format 2
 # The text files with Windows line ends, so that every Notepad shows them
 # as written; README.txt also gets the version.
 set(VERSION ${PROJECT_VERSION})

@@ -96,6 +96,10 @@ void WriteSummary(const Summary &s, std::ostream &out) {
         if (p.threads) out << ", " << *p.threads << (*p.threads == 1 ? " thread" : " threads");
         out << '\n';
     }
+    if (s.devices.empty()) {
+        out << "  Memory: no memory device (type 17) in the table\n";
+        return;
+    }
     out << "  Memory: " << s.TotalText() << " installed, " << s.populated << " of " << s.devices.size()
         << (s.devices.size() == 1 ? " slot" : " slots") << " populated\n";
     for (const Summary::Device &d : s.devices)
