@@ -35,11 +35,14 @@ void ServeAndCheck(const Heap &heap, const CapturedTable &t) {
     Companion c;
     InitCompanion(heap, &c);
     Check(BuildTableView(heap, t, &c.memory));
-    // The "_DMI_" part of the "_SM_" entry point at 0xF0000.
-    const uint32_t ep = MapRange(&c, kBiosAreaBase + 0x10, kDmiEntryPointSize);
+    // The "_SM_" entry point, its "_DMI_" part 16 bytes in; each sums to 0.
+    const uint32_t ep = MapRange(&c, kBiosAreaBase, kSmEntryPointSize);
     Check(ep != 0);
-    const auto *e = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(ep));
+    const auto *sm = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(ep));
     uint8_t sum = 0;
+    for (uint32_t i = 0; i < kSmEntryPointSize; ++i) sum = static_cast<uint8_t>(sum + sm[i]);
+    Check(sum == 0 && std::memcmp(sm, "_SM_", 4) == 0);
+    const uint8_t *e = sm + 0x10;
     for (uint32_t i = 0; i < kDmiEntryPointSize; ++i) sum = static_cast<uint8_t>(sum + e[i]);
     Check(sum == 0 && quorvix::GetU32(e + 8) == kServedTableBase);
     const uint32_t length = quorvix::GetU16(e + 6);
