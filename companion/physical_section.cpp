@@ -1,7 +1,6 @@
 #include "physical_section.h"
 
-#include <cstring>
-
+#include "captures.h"
 #include "decode/bytes.h"
 #include "served_memory.h"
 
@@ -11,18 +10,15 @@ namespace {
 bool Inside(const PhysicalRange &r, uint64_t begin, uint64_t end) { return begin >= r.begin && end <= r.end; }
 
 // The table range from the first "_DMI_" at a 16-byte boundary of the BIOS
-// area (the one QUORVIX.dll takes; inside an "_SM_" entry point it sits at
-// offset 0x10), or false.
+// area (the one QUORVIX.dll takes), or false.
 bool TableRangeIn(const uint8_t *area, PhysicalRange *out) {
-    for (uint32_t off = 0; off + kDmiEntryPointSize <= kBiosAreaSize; off += 16) {
-        if (std::memcmp(area + off, "_DMI_", 5) != 0) continue;
-        const uint32_t length = quorvix::GetU16(area + off + 6);
-        const uint32_t address = quorvix::GetU32(area + off + 8);
-        if (static_cast<uint64_t>(address) + length > 0x100000000ull) return false;
-        *out = PhysicalRange{address & ~(kSectionAlignment - 1), static_cast<uint64_t>(address) + length};
-        return true;
-    }
-    return false;
+    uint32_t off = 0;
+    if (!FindDmiAnchor(area, &off)) return false;
+    const uint32_t length = quorvix::GetU16(area + off + 6);
+    const uint32_t address = quorvix::GetU32(area + off + 8);
+    if (static_cast<uint64_t>(address) + length > 0x100000000ull) return false;
+    *out = PhysicalRange{address & ~(kSectionAlignment - 1), static_cast<uint64_t>(address) + length};
+    return true;
 }
 
 }  // namespace

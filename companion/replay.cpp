@@ -47,6 +47,8 @@ void Append(const char *text, uint32_t size) {
     CloseHandle(f);
 }
 
+void AppendText(const char *text) { Append(text, static_cast<uint32_t>(std::strlen(text))); }
+
 // "0x" and eight hex digits at out, which has room for 10 bytes.
 char *PutHex(char *out, uint32_t v) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -146,19 +148,53 @@ wchar_t *Join(const Heap &heap, const wchar_t *folder, const wchar_t *name) {
     return path;
 }
 
+// The word of "load <word> <path>" for a capture that cannot be served.
+const char *RefusalLine(Unusable why) {
+    switch (why) {
+    case Unusable::kEmpty: return "load empty ";
+    case Unusable::kNoStructure: return "load nostructure ";
+    case Unusable::kTableOutside: return "load outside ";
+    default: return "load unknown ";
+    }
+}
+
 // The one view of a captured table; logs a short table before "load ok".
-Loaded ServeTable(const Heap &heap, const CapturedTable &table, const wchar_t *image, ServedMemory *out) {
-    if (!BuildTableView(heap, table, out)) {
+// A capture that cannot be used is logged by what is wrong with it, and
+// nothing is served.
+Loaded ServeTable(const Heap &heap, const CaptureReading &reading, const wchar_t *image, ServedMemory *out) {
+    if (reading.unusable != Unusable::kNone) {
+        LogPath(RefusalLine(reading.unusable), image);
+        return Loaded::kNothing;
+    }
+    if (!BuildTableView(heap, reading.table, out)) {
         LogPath("load nomemory ", image);
         return Loaded::kNoMemory;
     }
-    if (table.held < table.announced) LogShort(table.held, table.announced);
+    if (CutShort(reading)) LogShort(reading.table.held, reading.table.announced);
     LogPath("load ok ", image);
     return Loaded::kServed;
 }
 
+// A flat image is served as memory whatever it holds; what QUORVIX.dll
+// will not find in it is logged before "load ok".
+void LogFlatImage(const CaptureReading &reading) {
+    if (reading.unusable == Unusable::kNoEntryPoint) {
+        AppendText("load image noanchor\n");
+    } else if (reading.unusable == Unusable::kTableBeyond) {
+        char line[64];
+        char *p = PutText(line, "load image beyond ");
+        p = PutHex(p, static_cast<uint32_t>(reading.table_at));
+        *p++ = ' ';
+        p = PutHex(p, reading.table.announced);
+        *p++ = '\n';
+        Append(line, static_cast<uint32_t>(p - line));
+    } else if (reading.unusable == Unusable::kNoStructure) {
+        AppendText("load image nostructure\n");
+    }
+}
+
 // The outcome of a read that did not give bytes.
-Loaded Unusable(Read r, const wchar_t *image) {
+Loaded NotRead(Read r, const wchar_t *image) {
     switch (r) {
     case Read::kMissing: LogPath("load missing ", image); return Loaded::kNothing;
     case Read::kDirectory: LogPath("load directory ", image); return Loaded::kNothing;
@@ -180,16 +216,12 @@ Loaded LoadFolder(const Heap &heap, const wchar_t *image, ServedMemory *out) {
     } else {
         Read r = ReadWholeFile(heap, ep_path, &ep);
         if (r == Read::kOk) r = ReadWholeFile(heap, dmi_path, &dmi);
-        uint32_t announced = 0;
-        uint8_t bcd = 0;
         if (r == Read::kMissing || r == Read::kDirectory) {
             LogPath("load directory ", image);
         } else if (r != Read::kOk) {
-            result = Unusable(r, image);
-        } else if (!ReadEntryPoint(ep.bytes, ep.size, &announced, &bcd)) {
-            LogPath("load unknown ", image);
+            result = NotRead(r, image);
         } else {
-            result = ServeTable(heap, CapturedTable{dmi.bytes, dmi.size, announced, bcd}, image, out);
+            result = ServeTable(heap, ReadSysfsCapture(ep.bytes, ep.size, dmi.bytes, dmi.size), image, out);
         }
     }
     heap.Release(ep.bytes);
@@ -203,20 +235,15 @@ Loaded LoadFrom(const Heap &heap, const wchar_t *image, ServedMemory *out) {
     FileBytes file;
     const Read r = ReadWholeFile(heap, image, &file);
     if (r == Read::kDirectory) return LoadFolder(heap, image, out);
-    if (r != Read::kOk) return Unusable(r, image);
-    const Capture kind = file.size ? DetectCapture(file.bytes, file.size) : Capture::kUnknown;
-    if (kind == Capture::kFlatImage) {
+    if (r != Read::kOk) return NotRead(r, image);
+    const CaptureReading reading = ReadCaptureFile(file.bytes, file.size);
+    if (reading.kind == Capture::kFlatImage) {
+        LogFlatImage(reading);
         ServeFlatImage(file.bytes, file.size, out);   // the memory keeps the block
         LogPath("load ok ", image);
         return Loaded::kServed;
     }
-    CapturedTable table{nullptr, 0, 0, 0};
-    Loaded result = Loaded::kNothing;
-    if (ReadCapturedTable(kind, file.bytes, file.size, &table)) {
-        result = ServeTable(heap, table, image, out);
-    } else {
-        LogPath(file.size ? "load unknown " : "load empty ", image);
-    }
+    const Loaded result = ServeTable(heap, reading, image, out);
     heap.Release(file.bytes);
     return result;
 }
@@ -263,7 +290,7 @@ void LogUnmap(uint32_t address, bool known) {
     Append(line, static_cast<uint32_t>(p - line));
 }
 
-void LogUnload() { Append("unload\n", 7); }
+void LogUnload() { AppendText("unload\n"); }
 
 void ReleaseReplayLog(const Heap &heap) {
     heap.Release(g_log);

@@ -107,16 +107,19 @@ void Section(const uint8_t *data, uint32_t size, const Heap &heap) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t n) {
     const Heap heap{Allocate, Free, nullptr};
     const auto size = static_cast<uint32_t>(n);
-    CapturedTable t;
-    const Capture kind = DetectCapture(data, size);
-    if (ReadCapturedTable(kind, data, size, &t)) ServeAndCheck(heap, t);
+    // Whatever the reader finds lies inside the input.
+    auto inside = [&](const CaptureReading &r, const uint8_t *from, uint32_t n) {
+        Check(r.table.held == 0 || (r.table.table >= from && r.table.table + r.table.held <= from + n));
+    };
+    const CaptureReading r = ReadCaptureFile(data, size);
+    inside(r, data, size);
+    if (r.kind != Capture::kFlatImage && r.unusable == Unusable::kNone) ServeAndCheck(heap, r.table);
     if (size > 1) {
         // A sysfs pair: smbios_entry_point is the first data[0] bytes, DMI the rest.
         const uint32_t split = 1 + data[0] % (size - 1);
-        uint32_t announced = 0;
-        uint8_t bcd = 0;
-        if (ReadEntryPoint(data + 1, split - 1, &announced, &bcd))
-            ServeAndCheck(heap, CapturedTable{data + split, size - split, announced, bcd});
+        const CaptureReading s = ReadSysfsCapture(data + 1, split - 1, data + split, size - split);
+        inside(s, data + split, size - split);
+        if (s.unusable == Unusable::kNone) ServeAndCheck(heap, s.table);
     }
     if (size >= kBiosAreaSize) Section(data, size, heap);
     Check(g_live == 0);

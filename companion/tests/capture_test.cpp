@@ -59,6 +59,11 @@ TEST_P(Detect, FollowsTheRuleAtEachBoundary) {
 
 std::vector<uint8_t> Filled(size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); }
 uint32_t Size(const std::vector<uint8_t> &v) { return static_cast<uint32_t>(v.size()); }
+std::vector<uint8_t> Head(const std::vector<uint8_t> &v, size_t n) { return std::vector<uint8_t>(v.data(), v.data() + n); }
+std::vector<uint8_t> WithByte(std::vector<uint8_t> v, size_t at, uint8_t value) {
+    v.at(at) = value;
+    return v;
+}
 std::vector<uint8_t> Padded(std::vector<uint8_t> v, size_t zeros) {
     v.resize(v.size() + zeros, 0);
     return v;
@@ -81,13 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"blob_length_fits_exactly", Blob(Size(OneStructure()), OneStructure()), Capture::kServiceBlob},
         DetectCase{"blob_length_below_what_follows", Blob(Size(OneStructure()), Padded(OneStructure(), 3)),
                    Capture::kServiceBlob},
-        DetectCase{"blob_length_one_byte_more", Blob(Size(OneStructure()) + 1, OneStructure()), Capture::kUnknown},
+        // An answer cut short: its Length need not fit once the header is
+        // plausible (byte 1 a major version below 4) and a whole structure follows.
+        DetectCase{"blob_length_one_byte_more", Blob(Size(OneStructure()) + 1, OneStructure()),
+                   Capture::kServiceBlob},
+        DetectCase{"blob_cut_short", Blob(0x10000, Padded(OneStructure(), 3)), Capture::kServiceBlob},
+        DetectCase{"blob_cut_inside_its_first_structure", Blob(0x10000, Head(OneStructure(), 7)), Capture::kUnknown},
         DetectCase{"blob_header_only", Blob(0, {}), Capture::kServiceBlob},
         DetectCase{"blob_length_cuts_its_first_structure", Blob(8, OneStructure()), Capture::kUnknown},
+        // Byte 1 of 4 is a structure's Length, no major version.
+        DetectCase{"blob_header_with_byte_1_of_4", WithByte(Blob(Size(OneStructure()), OneStructure()), 1, 4),
+                   Capture::kBareTable},
         DetectCase{"seven_bytes", Filled(7, 0), Capture::kUnknown},
-        // A bare table: a whole first structure.
-        // Bytes 4 to 7 read as a Length of 1, which fits, but what would
-        // follow the header is no structure.
+        // A bare table: a whole first structure, whatever its bytes 4 to 7.
         DetectCase{"bare_table_that_looks_like_a_blob_header", OneStructure(), Capture::kBareTable},
         DetectCase{"bare_smallest_structure", {0x7F, 4, 0, 0, 0, 0}, Capture::kBareTable},
         DetectCase{"closing_nuls_missing", {1, 4, 0, 0, 'a', 0, 'b'}, Capture::kUnknown},
@@ -111,34 +122,41 @@ TEST(Detect, EveryCaptureFixtureIsWhatItsFolderSays) {
 
 // ---- entry points ----------------------------------------------------------
 
-TEST(EntryPoint, EachAnchorGivesItsLengthAndVersion) {
-    uint32_t announced = 0;
-    uint8_t bcd = 0;
+TEST(EntryPoint, EachAnchorGivesItsLengthAddressAndVersion) {
+    EntryPoint ep;
     std::vector<uint8_t> sm(0x1F, 0);
     std::memcpy(sm.data(), "_SM_", 4);
-    sm[6] = 2, sm[7] = 7, sm[0x16] = 0x84, sm[0x17] = 0x71, sm[0x1E] = 0x00;   // a "_DMI_" part revision of 0
-    ASSERT_TRUE(ReadEntryPoint(sm.data(), 0x1F, &announced, &bcd));
-    EXPECT_EQ(announced, 0x7184u);
-    EXPECT_EQ(bcd, 0x27) << "from the major and minor version, not the intermediate revision";
+    sm[6] = 2, sm[7] = 7, sm[0x16] = 0x84, sm[0x17] = 0x71, sm[0x18] = 0x20, sm[0x1E] = 0x00;   // "_DMI_" revision 0
+    ASSERT_TRUE(ReadEntryPoint(sm.data(), 0x1F, &ep));
+    EXPECT_EQ(ep.announced, 0x7184u);
+    EXPECT_FALSE(ep.maximum);
+    EXPECT_EQ(ep.address, 0x20u);
+    EXPECT_EQ(ep.size, 0x1Fu);
+    EXPECT_EQ(ep.bcd_revision, 0x27) << "from the major and minor version, not the intermediate revision";
 
     std::vector<uint8_t> sm3(0x18, 0);
     std::memcpy(sm3.data(), "_SM3_", 5);
     sm3[7] = 3, sm3[8] = 2, sm3[0x0C] = 0x15, sm3[0x0D] = 0x0C, sm3[0x0E] = 0x01;
-    ASSERT_TRUE(ReadEntryPoint(sm3.data(), 0x18, &announced, &bcd));
-    EXPECT_EQ(announced, 0x10C15u);
-    EXPECT_EQ(bcd, 0x32);
+    sm3[0x10] = 0x40, sm3[0x14] = 0x01;   // the 64-bit address 0x100000040
+    ASSERT_TRUE(ReadEntryPoint(sm3.data(), 0x18, &ep));
+    EXPECT_EQ(ep.announced, 0x10C15u);
+    EXPECT_TRUE(ep.maximum);
+    EXPECT_EQ(ep.address, 0x100000040ull);
+    EXPECT_EQ(ep.bcd_revision, 0x32);
 
     std::vector<uint8_t> dmi(15, 0);
     std::memcpy(dmi.data(), "_DMI_", 5);
-    dmi[6] = 0x34, dmi[7] = 0x12, dmi[14] = 0x26;
-    ASSERT_TRUE(ReadEntryPoint(dmi.data(), 15, &announced, &bcd));
-    EXPECT_EQ(announced, 0x1234u);
-    EXPECT_EQ(bcd, 0x26);
+    dmi[6] = 0x34, dmi[7] = 0x12, dmi[8] = 0xC0, dmi[9] = 0xFB, dmi[10] = 0xFF, dmi[14] = 0x26;
+    ASSERT_TRUE(ReadEntryPoint(dmi.data(), 15, &ep));
+    EXPECT_EQ(ep.announced, 0x1234u);
+    EXPECT_EQ(ep.address, 0x00FFFBC0u);
+    EXPECT_EQ(ep.bcd_revision, 0x26);
 
     // Cut inside its fields: what is missing reads as 0.
-    ASSERT_TRUE(ReadEntryPoint(sm.data(), 0x17, &announced, &bcd));
-    EXPECT_EQ(announced, 0x84u);
-    EXPECT_FALSE(ReadEntryPoint(sm.data() + 1, 10, &announced, &bcd));
+    ASSERT_TRUE(ReadEntryPoint(sm.data(), 0x17, &ep));
+    EXPECT_EQ(ep.announced, 0x84u);
+    EXPECT_EQ(ep.address, 0u);
+    EXPECT_FALSE(ReadEntryPoint(sm.data() + 1, 10, &ep));
 }
 
 // ---- every capture format through the one view builder --------------------
@@ -155,10 +173,10 @@ struct View {
     std::vector<uint8_t> ep, table;
 };
 
-View Serve(Held *h, const std::vector<uint8_t> &file, CapturedTable *captured) {
-    const Capture kind = DetectCapture(file.data(), static_cast<uint32_t>(file.size()));
-    EXPECT_TRUE(ReadCapturedTable(kind, file.data(), static_cast<uint32_t>(file.size()), captured));
-    EXPECT_TRUE(BuildTableView(h->th.heap(), *captured, &h->m));
+View Serve(Held *h, const std::vector<uint8_t> &file, CaptureReading *reading) {
+    *reading = ReadCaptureFile(file.data(), static_cast<uint32_t>(file.size()));
+    EXPECT_EQ(reading->unusable, Unusable::kNone);
+    EXPECT_TRUE(BuildTableView(h->th.heap(), reading->table, &h->m));
     View v;
     const uint8_t *ep = Find(h->m, kBiosAreaBase + 0x10, kDmiEntryPointSize);
     if (!ep) return v;
@@ -191,8 +209,8 @@ TEST_P(EveryFormat, ViewHoldsTheCapturedTableBehindASynthesizedEntryPoint) {
                                                                              : quorvix::test::ExtractedTable{true, file};
     ASSERT_TRUE(want.found);
     Held h;
-    CapturedTable captured;
-    const View v = Serve(&h, file, &captured);
+    CaptureReading reading;
+    const View v = Serve(&h, file, &reading);
     ASSERT_EQ(v.ep.size(), kDmiEntryPointSize);
     EXPECT_EQ(std::memcmp(v.ep.data(), "_DMI_", 5), 0);
     EXPECT_EQ(Sum(v.ep), 0);
@@ -200,7 +218,7 @@ TEST_P(EveryFormat, ViewHoldsTheCapturedTableBehindASynthesizedEntryPoint) {
     EXPECT_EQ(v.ep[14], c.bcd);
     EXPECT_EQ(v.table, want.bytes);
     EXPECT_EQ(quorvix::GetU16(&v.ep[12]), quorvix::test::ListStructures(want.bytes).size());
-    EXPECT_EQ(captured.held, captured.announced) << "none of these is short";
+    EXPECT_FALSE(CutShort(reading)) << "none of these is short";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,30 +234,22 @@ INSTANTIATE_TEST_SUITE_P(
 // saying that length; the reader reports what it held and what was announced.
 TEST(ShortDump, ServesWhatTheFileHolds) {
     const std::vector<uint8_t> whole = ReadFixture("public/u-root/VMWare.bin");
-    for (uint32_t cut : {5000u, 20000u, 0x20u + 1u, 0x20u}) {
+    for (uint32_t cut : {5000u, 20000u}) {
         SCOPED_TRACE(cut);
         const std::vector<uint8_t> file(whole.data(), whole.data() + cut);
         Held h;
-        CapturedTable captured;
-        const View v = Serve(&h, file, &captured);
-        const uint32_t held = cut > 0x20 ? cut - 0x20 : 0;
-        EXPECT_EQ(captured.held, held);
-        EXPECT_EQ(captured.announced, quorvix::GetU16(&whole[0x16]));
+        CaptureReading reading;
+        const View v = Serve(&h, file, &reading);
+        const uint32_t held = cut - 0x20;
+        EXPECT_EQ(reading.table.held, held);
+        EXPECT_EQ(reading.table.announced, quorvix::GetU16(&whole[0x16]));
+        EXPECT_TRUE(CutShort(reading));
         ASSERT_EQ(v.ep.size(), kDmiEntryPointSize);
         EXPECT_EQ(quorvix::GetU16(&v.ep[6]), held);
         EXPECT_EQ(v.table, std::vector<uint8_t>(whole.data() + 0x20, whole.data() + 0x20 + held));
         EXPECT_EQ(quorvix::GetU16(&v.ep[12]), quorvix::test::ListStructures(v.table).size());
         EXPECT_EQ(Sum(v.ep), 0);
     }
-    // "_SM_" alone: its length field is cut away too; an empty table is served.
-    Held h;
-    CapturedTable captured;
-    const View v = Serve(&h, std::vector<uint8_t>(whole.data(), whole.data() + 4), &captured);
-    EXPECT_EQ(captured.held, 0u);
-    EXPECT_EQ(captured.announced, 0u);
-    ASSERT_EQ(v.ep.size(), kDmiEntryPointSize);
-    EXPECT_EQ(quorvix::GetU16(&v.ep[6]), 0u);
-    EXPECT_NE(Find(h.m, kServedTableBase, 0), nullptr);
 }
 
 }  // namespace

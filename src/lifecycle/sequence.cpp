@@ -37,10 +37,13 @@ bool AttachSequence() {
 }
 
 bool DetachSequence(Unload unload) {
-    ReleaseBiosArea();
     // At process exit other threads may still read the records, and the
-    // process's memory goes anyway: nothing is freed then.
-    if (unload == Unload::kDynamic || g_attach_failed) ResetLibraryState();
+    // process's memory goes anyway: nothing is freed then, and the table
+    // they read stays mapped.  A dynamic unload gives back the records and
+    // the table mapping, which the companion unmaps before it is unloaded.
+    const bool everything = unload == Unload::kDynamic || g_attach_failed;
+    ReleaseBiosArea(everything);
+    if (everything) ResetLibraryState();
     return true;
 }
 

@@ -20,8 +20,9 @@ bool AttachSequence();
 // null) or process exit.
 enum class Unload { kDynamic, kProcessExit };
 // DLL_PROCESS_DETACH: unmaps the BIOS area and unloads the companion.  A
-// dynamic unload, and the detach of a failed attach, then free every
-// record, array and buffer the load built; process exit frees nothing.
+// dynamic unload, and the detach of a failed attach, also unmap the table
+// (before the companion goes) and free every record, array and buffer the
+// load built; process exit frees nothing and keeps the table mapped.
 bool DetachSequence(Unload unload);
 
 // Frees everything the load built and returns the library to the state of

@@ -37,8 +37,10 @@ struct PlatformOps {
     void *(*load_companion)(const char *file_name);
     void *(*get_proc)(void *module, const char *name);
     void (*free_library)(void *module);
-    // MessageBoxA(NULL, text, caption, MB_OK) in a process whose window
-    // station is visible; elsewhere (a service) nobody could press OK, and
+    // MessageBoxA(NULL, text, caption, MB_OK) where a person will see it
+    // (message_rule.h: a visible window station, the thread on its input
+    // desktop or on "Default"); elsewhere (a service, a desktop of the
+    // host's own, whenever that cannot be told) nobody could press OK, and
     // one OutputDebugStringA("caption: text") stands for the box.
     void (*message_box)(const char *text, const char *caption);
     // GetSystemFirmwareTable, looked up at run time; 0 where it is missing.

@@ -3,6 +3,7 @@
 // install a fake platform before they use a source.
 #include <cstdlib>
 
+#include "platform/message_rule.h"
 #include "platform/platform.h"
 
 namespace quorvix {
@@ -20,8 +21,13 @@ void NoWrite(const char *, uint32_t) {}
 
 const PlatformOps kNone = {NoVersion,  NoLoad,       NoProc,      NoFree, NoMessage,
                            NoFirmware, HeapAllocate, HeapRelease, NoWrite};
+
+Known NoStation() { return Known::kUnknown; }
+bool NoDesktop(char *, uint32_t) { return false; }
+const HostWindowOps kNoHostWindow = {NoStation, NoDesktop, NoDesktop};
 }  // namespace
 
 const PlatformOps &DefaultPlatform() { return kNone; }
+const HostWindowOps &DefaultHostWindow() { return kNoHostWindow; }
 
 }  // namespace quorvix

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/message_rule.h"
 #include "platform/platform.h"
 
 namespace quorvix {
@@ -110,21 +111,10 @@ void *Win32Proc(void *module, const char *name) {
 
 void Win32Free(void *module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
-// A service's or a scheduled task's window station is not visible.  When
-// the flags cannot be read, the station counts as visible (the box, as
-// before).
-bool WindowStationVisible() {
-    HWINSTA station = GetProcessWindowStation();
-    if (!station) return true;
-    USEROBJECTFLAGS flags;
-    ZeroMemory(&flags, sizeof flags);
-    DWORD needed = 0;
-    if (!GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, &needed)) return true;
-    return (flags.dwFlags & WSF_VISIBLE) != 0;
-}
-
+// The box only where a person will see it (message_rule.h); elsewhere one
+// debug string stands for it.
 void Win32Message(const char *text, const char *caption) {
-    if (WindowStationVisible()) {
+    if (MessageBoxWouldBeSeen(HostWindow())) {
         MessageBoxA(nullptr, text, caption, MB_OK);
         return;
     }

@@ -119,6 +119,7 @@ int LoadFromBiosArea() {
         table = m;
     }
     g_bios.table_mapping = table;
+    g_bios.table_mapped = m;
     PutU32(ep, offsetof(EntryPointRecord, StructureTableAddress), table);
     info.status = VEXO_STATUS_TABLE_READ;
     info.length = table_length;
@@ -130,10 +131,13 @@ int LoadFromBiosArea() {
     return WalkTable(view, g_bios.counts) ? 1 : -1;
 }
 
-void ReleaseBiosArea() {
+void ReleaseBiosArea(bool everything) {
     const PlatformOps &os = Platform();
     if (g_bios.bios_area_mapping && g_bios.unmap) g_bios.unmap(g_bios.bios_area_mapping);
     g_bios.bios_area_mapping = 0;
+    // The unmap call takes what the map call returned, not where the table is read.
+    if (everything && g_bios.table_mapped && g_bios.unmap) g_bios.unmap(g_bios.table_mapped);
+    if (everything) g_bios.table_mapped = g_bios.table_mapping = 0;
     if (g_bios.companion) os.free_library(g_bios.companion);
     g_bios.companion = nullptr;
     g_bios.map = nullptr;

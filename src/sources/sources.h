@@ -20,7 +20,9 @@ struct BiosAreaState {
     MapMemoryFn map;              // VXHW_NT_MapMemory, or null
     UnMapMemoryFn unmap;          // VXHW_NT_UnMapMemory, or null
     uint32_t bios_area_mapping;   // where the BIOS area is readable, or 0
-    uint32_t table_mapping;       // where the table is read (never unmapped)
+    uint32_t table_mapping;       // where the table is read
+    uint32_t table_mapped;        // what the map call returned for the table, or 0
+                                  // (unmapped at a dynamic unload only)
     uint32_t counts[kTypeCount];  // structures met per type by this walk
 };
 extern BiosAreaState g_bios;
@@ -31,8 +33,11 @@ bool PrepareBiosArea();
 // walked, 0 when there was nothing to read (the load goes on), -1 when the
 // heap was exhausted (the load fails; what was decoded before stays).
 int LoadFromBiosArea();
-// Unmaps the BIOS area and unloads the companion.
-void ReleaseBiosArea();
+// Unmaps the BIOS area and unloads the companion.  With everything (a
+// dynamic unload, or the detach of a failed attach, whose records go too)
+// the table mapping is unmapped first, while the companion is still
+// loaded; at process exit the records stay readable and it stays mapped.
+void ReleaseBiosArea(bool everything);
 
 // ---- firmware-table source ---------------------------------------------
 constexpr uint32_t kFirmwareFirstSize = 256;

@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "served_memory.h"
 #include "support/fixtures.h"
+#include "support/made_captures.h"
 
 namespace quorvix::e2e {
 namespace {
@@ -96,6 +97,59 @@ const CaptureCase kCaptures[] = {
          m.table = Fixture("public/jcreekmore-dmidecode/dmi_v3.bin");
          return m;
      }},
+    {"uefi_bare_table",
+     [](const fs::path &d) {
+         // Bytes 4 to 7 of its type 0 read as a blob's Length that fits.
+         Made m;
+         m.image = d / "uefi.bin";
+         m.table = test::UefiBareTable();
+         WriteFile(m.image, m.table);
+         return m;
+     }},
+    {"smbios3_dump_whose_table_lies_at_0x40",
+     [](const fs::path &d) {
+         const std::vector<uint8_t> f = Fixture("public/u-root/Lenovo-ThinkPad-T480.bin");
+         Made m;
+         m.image = d / "T480-at-0x40.bin";
+         WriteFile(m.image, test::DumpWithTableAt(f, 0x40));
+         m.table = test::DumpTable(f);
+         m.bcd = 0x30;
+         return m;
+     }},
+    {"smbios3_dump_shorter_than_its_maximum",
+     [](const fs::path &d) {
+         // What dmidecode writes from a sysfs whose entry point says 4,096
+         // bytes: the table is whole, nothing is short.
+         Made m;
+         m.image = d / "T480-4096.bin";
+         m.table = test::DumpTable(Fixture("public/u-root/Lenovo-ThinkPad-T480.bin"));
+         WriteFile(m.image, test::Smbios3Dump(m.table, 4096));
+         m.bcd = 0x30;
+         return m;
+     }},
+    {"service_answer_cut_short",
+     [](const fs::path &d) {
+         const std::vector<uint8_t> f = Fixture("public/smbios-lib/jeffgerlap_3_2_0.dat");
+         Made m;
+         m.image = d / "answer-600.bin";
+         WriteFile(m.image, Head(f, 600));
+         m.table = Slice(f, 8, 592);
+         m.bcd = 0x32;
+         m.short_line = "load short " + Hex8(592) + " of " + Hex8(quorvix::GetU32(&f[4]));
+         return m;
+     }},
+    {"sysfs_folder_shorter_than_its_maximum",
+     [](const fs::path &d) {
+         const std::vector<uint8_t> f = Fixture("public/u-root/Lenovo-ThinkPad-T480.bin");
+         Made m;
+         m.image = d / "tables";
+         fs::create_directories(m.image);
+         WriteFile(m.image / "smbios_entry_point", test::SysfsEntryPoint(f, 0x7AC6B000, 4096));
+         m.table = test::DumpTable(f);
+         WriteFile(m.image / "DMI", m.table);
+         m.bcd = 0x30;
+         return m;
+     }},
     {"sysfs_folder",
      [](const fs::path &d) {
          // What Linux shows in /sys/firmware/dmi/tables for the T480.
@@ -171,6 +225,27 @@ const BadCase kBad[] = {
          WriteFile(d / "random.bin", bytes);
          return d / "random.bin";
      }},
+    {"eight_zero_bytes", "nostructure",
+     [](const fs::path &d) {
+         WriteFile(d / "zeros.bin", std::vector<uint8_t>(8, 0));
+         return d / "zeros.bin";
+     }},
+    {"memory_image_one_byte_short", "nostructure",
+     [](const fs::path &d) {
+         WriteFile(d / "short.mem", test::ImageBytes((kUnpacked / "seabios-pc-plain.mem").string(), 0, 0xFFFFF));
+         return d / "short.mem";
+     }},
+    {"f_segment_copy", "nostructure",
+     [](const fs::path &d) {
+         WriteFile(d / "fseg.bin", test::ImageBytes((kUnpacked / "seabios-pc-full.mem").string(), 0xF0000, 0x10000));
+         return d / "fseg.bin";
+     }},
+    {"sysfs_files_concatenated", "outside",
+     [](const fs::path &d) {
+         WriteFile(d / "cat.bin",
+                   test::EntryPointThenTable(Fixture("public/u-root/Lenovo-ThinkPad-T480.bin"), 0x7AC6B000));
+         return d / "cat.bin";
+     }},
     {"sysfs_folder_with_a_bad_entry_point", "unknown",
      [](const fs::path &d) {
          fs::create_directories(d / "tables");
@@ -199,6 +274,21 @@ TEST_P(BadImage, LogsWhatIsWrongAndServesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(E2E, BadImage, ::testing::ValuesIn(kBad),
                          [](const ::testing::TestParamInfo<BadCase> &i) { return std::string(i.param.name); });
+
+// A memory image is served as memory whatever it holds; what the library
+// will not find in it is logged before "load ok", and the library says the
+// rest: here the table its entry point names lies above the image.
+TEST_F(E2E, MemoryImageWhoseTableLiesAboveItIsServedWithANote) {
+    const fs::path image = Dir("capture") / "first-mib.mem";
+    WriteFile(image, test::ImageBytes((kUnpacked / "seabios-pc-full.mem").string(), 0, 0x100000));
+    const HostRun run = Replay(image);
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "load image beyond 0x00FFFBC0 0x0000043D");
+    EXPECT_EQ(log[1], "load ok " + image.string());
+    EXPECT_EQ(run.boxes, (Boxes{{"VXHW_NT_MapMemory failed", "VxInsHelp"}}));
+    EXPECT_EQ(run.Records(), CoreRecords({}));
+}
 
 // ---- the companion's exports --------------------------------------------
 

@@ -41,8 +41,8 @@ class ReplayImage : public E2E, public ::testing::WithParamInterface<ImageCase> 
 
 // Every fixture with a "_DMI_" anchor: the entry point, the table bytes at
 // its address and every record equal what the core makes of the same table;
-// at unload the companion has seen one unmap, of the BIOS-area mapping, and
-// is gone.
+// at unload the companion has seen the BIOS-area mapping and the table
+// mapping unmapped, each with what its map call returned, and is gone.
 TEST_P(ReplayImage, RecordsEqualTheCoreDecodeOfTheSameTable) {
     const ImageCase &c = GetParam();
     const fs::path image = c.unpacked ? kUnpacked / c.fixture : fs::path(test::FixturePath(c.fixture)).make_preferred();
@@ -77,12 +77,15 @@ TEST_P(ReplayImage, RecordsEqualTheCoreDecodeOfTheSameTable) {
     const std::regex bios_map(R"(map 0x000F0000 0x0000FFFE -> (0x[0-9A-F]{8}))");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(log[1], m, bios_map)) << log[1];
-    const std::string bios_area = m[1];
-    EXPECT_NE(bios_area, "0x00000000");
-    std::vector<std::string> unmaps;
-    for (const std::string &l : log)
+    EXPECT_NE(m[1], "0x00000000");
+    const std::regex any_map(R"(map 0x[0-9A-F]{8} 0x[0-9A-F]{8} -> (0x[0-9A-F]{8}))");
+    std::vector<std::string> mapped, unmaps;
+    for (const std::string &l : log) {
+        if (std::regex_match(l, m, any_map) && m[1] != "0x00000000") mapped.push_back("unmap " + m[1].str());
         if (l.rfind("unmap ", 0) == 0) unmaps.push_back(l);
-    EXPECT_EQ(unmaps, std::vector<std::string>{"unmap " + bios_area});
+    }
+    ASSERT_EQ(mapped.size(), 2u) << ReadText(Log());
+    EXPECT_EQ(unmaps, mapped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,6 +113,7 @@ TEST_P(NoAnchor, MessageAndEveryQueryAnswersZero) {
     const HostRun run = Replay(image);
     ASSERT_TRUE(run.Has("load ok")) << run.out;
     EXPECT_EQ(run.boxes, (Boxes{{"Can't find DMI Entry Point", "QUORVIX.DLL"}}));
+    EXPECT_EQ(LogLines().front(), "load image noanchor");
     EXPECT_TRUE(run.Has("code1 0"));
     EXPECT_EQ(run.Records(), CoreRecords({}));
     EXPECT_EQ(run.Value("info"), ExpectedInfo(VEXO_SOURCE_BIOS_AREA, 0, 0, 0, VEXO_STATUS_NO_ENTRY_POINT, 0, 0));

@@ -1,5 +1,6 @@
 // Unusual hosts and long-lived ones, under Wine, with the shipped DLLs: a
-// service's window station (no message box that nobody could press), a
+// service's window station and a desktop of the host's own (no message box
+// that nobody could press), a
 // Windows 98 compatibility answer with nothing mapped at 0xF0000, and the
 // soak: thousands of load / query / unload cycles on every path, after
 // which the process holds no more heap, handles or TLS indexes than before.
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,23 +127,32 @@ fs::path ImageWithAnUnmappableTable(const fs::path &dir) {
     return path;
 }
 
-// In a window station without WSF_VISIBLE nobody could press OK: each
-// message goes to the debugger instead, once, as "caption: text", and the
-// load goes on as after the box; the default station keeps the box.
-TEST_F(HostSafe, HiddenWindowStationGetsADebugStringInsteadOfTheBox) {
+// Where nobody could press OK (a window station without WSF_VISIBLE, a
+// desktop of the host's own) each message goes to the debugger instead,
+// once, as "caption: text", and the load goes on as after the box; the
+// default desktop of the visible station keeps the box.  (Station flags
+// that cannot be read are a row of the rule's own test: Wine always reads
+// them.)
+TEST_F(HostSafe, WhereNobodySeesABoxADebugStringStandsForIt) {
     struct Row {
         const char *what;
-        bool hidden;
-        bool unmappable_table;   // else no companion at all
+        const char *arrangement;   // the soak host's option, or null
+        bool unmappable_table;     // else no companion at all
         const char *load;
         std::vector<std::string> debug_strings;
         Boxes boxes;
     } rows[] = {
-        {"no companion, hidden station", true, false, "first load failed 1114",
+        {"no companion, hidden station", "--hidden-station", false, "first load failed 1114",
          {"QUORVIX.DLL: Can't Load VEXOHWIO.DLL"}, {}},
-        {"no companion, default station", false, false, "first load failed 1114", {},
+        {"no companion, a desktop of the host's own", "--own-desktop", false, "first load failed 1114",
+         {"QUORVIX.DLL: Can't Load VEXOHWIO.DLL"}, {}},
+        {"no companion, a child started on a desktop of its own", "--child-desktop", false,
+         "first load failed 1114", {"QUORVIX.DLL: Can't Load VEXOHWIO.DLL"}, {}},
+        {"no companion, default desktop", nullptr, false, "first load failed 1114", {},
          {{"Can't Load VEXOHWIO.DLL", "QUORVIX.DLL"}}},
-        {"table that cannot be mapped, hidden station", true, true, "first load ok",
+        {"table that cannot be mapped, hidden station", "--hidden-station", true, "first load ok",
+         {"VxInsHelp: VXHW_NT_MapMemory failed"}, {}},
+        {"table that cannot be mapped, a desktop of the host's own", "--own-desktop", true, "first load ok",
          {"VxInsHelp: VXHW_NT_MapMemory failed"}, {}},
     };
     for (const Row &row : rows) {
@@ -150,7 +161,7 @@ TEST_F(HostSafe, HiddenWindowStationGetsADebugStringInsteadOfTheBox) {
         std::map<std::string, std::string> env = {{"WINEDEBUG", "-all,+relay,+debugstr"}};
         if (row.unmappable_table) env["VEXOHWIO_IMAGE"] = ImageWithAnUnmappableTable(dir).string();
         std::vector<std::string> options = {"--warmup", "0"};   // one load
-        if (row.hidden) options.push_back("--hidden-station");
+        if (row.arrangement) options.push_back(row.arrangement);
         const HostRun run = Run(dir, kHost61, options, env, 60000);
         ASSERT_TRUE(run.finished) << "LoadLibrary did not return";
         EXPECT_TRUE(run.Has(row.load)) << run.out;
@@ -189,6 +200,7 @@ struct SoakPath {
     Companion companion;
     enum { kNoImage, kVmware, kTooLarge } image;
     bool loads;
+    bool hold_companion = false;   // the host keeps VEXOHWIO.DLL loaded throughout
 };
 
 void PrintTo(const SoakPath &p, std::ostream *os) { *os << p.name; }
@@ -209,6 +221,10 @@ TEST_P(Soak, NothingIsKeptPerLoad) {
         env["VEXOHWIO_IMAGE"] = SparseImage(kLargeImageBytes).string();
         env["VEXOHWIO_LOG"] = log.string();
         options.insert(options.end(), {"--reserve", std::to_string(kReserveMib)});
+    }
+    if (p.hold_companion) {
+        env["VEXOHWIO_LOG"] = log.string();
+        options.push_back("--hold-companion");
     }
     const HostRun run = Run(dir, p.exe, options, env, 300000);
     ASSERT_TRUE(run.finished);
@@ -236,6 +252,24 @@ TEST_P(Soak, NothingIsKeptPerLoad) {
     EXPECT_LT(end.heap - warm.heap, kGrowthLimit);
     EXPECT_EQ(end.handle, warm.handle) << "handles kept";
     EXPECT_EQ(end.tls, warm.tls) << "TLS indexes kept";
+    if (p.hold_companion) {
+        // The companion outlives every load, so whatever a load leaves
+        // mapped stays with it: below a byte per cycle, and every address
+        // the map call returned given back to the unmap call.
+        EXPECT_LT(end.heap - warm.heap, static_cast<long long>(kCycles));
+        std::istringstream lines(ReadText(log));
+        size_t loads = 0, mapped = 0, unmapped = 0, ignored = 0;
+        for (std::string l; std::getline(lines, l);) {
+            loads += l.rfind("map 0x000F0000 ", 0) == 0;
+            mapped += l.rfind("map ", 0) == 0 && l.compare(l.size() - 10, 10, "0x00000000") != 0;
+            unmapped += l.rfind("unmap ", 0) == 0;
+            ignored += l.find(" ignored") != std::string::npos;
+        }
+        EXPECT_GT(loads, static_cast<size_t>(kCycles));
+        EXPECT_EQ(mapped, 2 * loads) << "the BIOS area and the table, every load";
+        EXPECT_EQ(unmapped, mapped);
+        EXPECT_EQ(ignored, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,6 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SoakPath{"firmware_table", kHost62, Companion::kNone, SoakPath::kNoImage, true},
                       SoakPath{"system_companion", kHost61, Companion::kSystem, SoakPath::kNoImage, true},
                       SoakPath{"replay_vmware", kHost61, Companion::kReplay, SoakPath::kVmware, true},
+                      SoakPath{"replay_vmware_companion_held", kHost61, Companion::kReplay, SoakPath::kVmware, true,
+                               true},
                       SoakPath{"no_companion", kHost61, Companion::kNone, SoakPath::kNoImage, false},
                       SoakPath{"companion_without_memory", kHost61, Companion::kReplay, SoakPath::kTooLarge, false}),
     [](const ::testing::TestParamInfo<SoakPath> &i) { return std::string(i.param.name); });

@@ -11,8 +11,13 @@
 //     --warmup N        warm-up cycles before the first measure (default 20)
 //     --threads T       the cycles run on T threads at once (default 1)
 //     --hidden-station  first enter a window station without WSF_VISIBLE
+//     --own-desktop     first put this thread on a desktop of its own
+//     --child-desktop   run the rest in a child started on a desktop of its own
+//                       (lpDesktop), and exit with its status
 //     --decommit-bios   first decommit 0xF0000-0xFFFFF
 //     --reserve MIB     first reserve address space until no MIB MiB are free
+//     --hold-companion  first load VEXOHWIO.DLL from the library's folder and
+//                       keep it loaded throughout, as a host that uses it too
 //
 // Output, one item a line:
 //   first load ok | first load failed <GetLastError>
@@ -44,8 +49,11 @@ struct Options {
     unsigned warmup = 20;
     unsigned threads = 1;
     bool hidden_station = false;
+    bool own_desktop = false;
+    bool child_desktop = false;
     bool decommit_bios = false;
     unsigned reserve_mib = 0;
+    bool hold_companion = false;
 };
 
 // ---- what the process holds ------------------------------------------------
@@ -94,6 +102,13 @@ bool EnterHiddenStation() {
     return station && SetProcessWindowStation(station);
 }
 
+// A desktop that no person looks at, on the visible station: a box shown
+// there would never be closed.
+bool EnterOwnDesktop() {
+    HDESK desktop = CreateDesktopA("quorvix-soak", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    return desktop && SetThreadDesktop(desktop);
+}
+
 // Address space reserved for good until no block of min_bytes can be had
 // anywhere: an image of that size can then not be held.  (Wine hands out
 // space that VirtualQuery reports as reserved, so the system picks the
@@ -103,6 +118,37 @@ unsigned ReserveLargeRegions(SIZE_T min_bytes) {
     for (SIZE_T size = SIZE_T{1} << 30; size >= min_bytes; size /= 2)
         while (VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) ++reserved;
     return reserved;
+}
+
+// VEXOHWIO.DLL from the folder of dll, loaded for good: QUORVIX.dll then
+// binds this copy at every load and never unloads it.
+bool HoldCompanion(const char *dll) {
+    std::string path = dll;
+    const size_t slash = path.find_last_of("\\/");
+    path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "VEXOHWIO.DLL";
+    return LoadLibraryA(path.c_str()) != nullptr;
+}
+
+// This program again, without --child-desktop, in a child whose first
+// thread starts on a desktop made for it; its exit status.
+int RunOnChildDesktop(int argc, char **argv) {
+    static char name[] = "quorvix-child";
+    if (!CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr)) return 100;
+    std::string command;
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--child-desktop") != 0) command += std::string(i ? " \"" : "\"") + argv[i] + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.lpDesktop = name;
+    PROCESS_INFORMATION pi = {};
+    std::fflush(stdout);
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return 101;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD status = 102;
+    GetExitCodeProcess(pi.hProcess, &status);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return static_cast<int>(status);
 }
 
 // ---- one cycle ---------------------------------------------------------------
@@ -221,8 +267,14 @@ bool ParseOptions(int argc, char **argv, Options *o) {
             if (!number(&o->reserve_mib)) return false;
         } else if (a == "--hidden-station") {
             o->hidden_station = true;
+        } else if (a == "--own-desktop") {
+            o->own_desktop = true;
+        } else if (a == "--child-desktop") {
+            o->child_desktop = true;
         } else if (a == "--decommit-bios") {
             o->decommit_bios = true;
+        } else if (a == "--hold-companion") {
+            o->hold_companion = true;
         } else {
             return false;
         }
@@ -236,13 +288,19 @@ int main(int argc, char **argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
-                     "usage: %s QUORVIX.dll [--cycles N] [--warmup N] [--threads T] [--hidden-station] "
-                     "[--decommit-bios] [--reserve MIB]\n",
+                     "usage: %s QUORVIX.dll [--cycles N] [--warmup N] [--threads T] [--hidden-station] [--own-desktop] "
+                     "[--child-desktop] "
+                     "[--decommit-bios] [--reserve MIB] [--hold-companion]\n",
                      argv[0]);
         return 2;
     }
+    if (o.child_desktop) return RunOnChildDesktop(argc, argv);
     if (o.hidden_station && !EnterHiddenStation()) {
         std::printf("hidden station failed %lu\n", GetLastError());
+        return 1;
+    }
+    if (o.own_desktop && !EnterOwnDesktop()) {
+        std::printf("own desktop failed %lu\n", GetLastError());
         return 1;
     }
     if (o.decommit_bios && !VirtualFree(reinterpret_cast<void *>(0xF0000), 0x10000, MEM_DECOMMIT)) {
@@ -250,6 +308,10 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (o.reserve_mib) std::printf("reserved %u regions\n", ReserveLargeRegions(SIZE_T{o.reserve_mib} << 20));
+    if (o.hold_companion && !HoldCompanion(o.dll)) {
+        std::printf("companion not loaded %lu\n", GetLastError());
+        return 1;
+    }
 
     OSVERSIONINFOA v;
     v.dwOSVersionInfoSize = sizeof v;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "aids/aids.h"
 #include "decode/decode.h"
@@ -172,9 +173,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::CheckQueries();
     FUZZ_CHECK(world.map_calls == maps, "map called at detach");
     FUZZ_CHECK(world.free_calls == (world.companion ? 1u : 0u), "FreeLibrary called %u times", world.free_calls);
+    // The BIOS area, then the table with what its map call returned (the
+    // last of the table map calls, when it gave an address).
+    const uint32_t table_mapped = maps >= 2 ? world.map_args[3 * (maps - 1) + 2] : 0;
     if (area_mapping) {
-        FUZZ_CHECK(world.unmap_args.size() == 1 && world.unmap_args[0] == area_mapping,
-                   "detach did not unmap the BIOS area once");
+        const std::vector<uint32_t> unmaps =
+            table_mapped ? std::vector<uint32_t>{area_mapping, table_mapped} : std::vector<uint32_t>{area_mapping};
+        FUZZ_CHECK(world.unmap_args == unmaps, "detach did not unmap the BIOS area and the table once each");
     } else {
         FUZZ_CHECK(world.unmap_args.empty(), "detach unmapped without a BIOS-area mapping");
     }

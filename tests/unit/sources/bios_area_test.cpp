@@ -141,8 +141,8 @@ TEST(BiosAreaFailures, EachRowOfTheTable) {
         // The detach that follows: the BIOS-area mapping where one was
         // made, then the companion; a second release finds nothing.
         const size_t maps = fake.map_results.size();
-        ReleaseBiosArea();
-        ReleaseBiosArea();
+        ReleaseBiosArea(true);
+        ReleaseBiosArea(true);
         EXPECT_EQ(fake.Count("free"), row.companion_kept ? 1u : 0u);
         if (row.bios_area_mapped) {
             ASSERT_FALSE(fake.map_results.empty());
@@ -465,7 +465,7 @@ TEST(BiosAreaWalk, EveryPlatformAnswerMapsThroughTheCompanion) {
         EXPECT_EQ(ListLength(0), 1u);
         EXPECT_STREQ(PointerFrom<const char>(GetU32(ListHead(1) + 4)), "Maker");
 
-        ReleaseBiosArea();
+        ReleaseBiosArea(false);
         EXPECT_EQ(fake.Count("unmap " + Hex(fake.map_results[0])), 1u);
         EXPECT_EQ(fake.Count("unmap "), 1u);
         EXPECT_EQ(fake.Count("free"), 1u);
@@ -474,22 +474,47 @@ TEST(BiosAreaWalk, EveryPlatformAnswerMapsThroughTheCompanion) {
 
 // ---- the release --------------------------------------------------------
 
-TEST(BiosAreaRelease, UnmapsOnlyTheBiosAreaThenFreesTheCompanionOnce) {
+// At a dynamic unload the table is unmapped with what its map call returned
+// (the first call maps from the 64 KiB boundary below the table, which is
+// read 0x1234 into it), before the companion goes; at process exit the
+// records still read it, and only the BIOS area is unmapped.
+TEST(BiosAreaRelease, TheTableIsUnmappedOnlyWithTheRecords) {
+    for (const bool everything : {true, false}) {
+        SCOPED_TRACE(everything ? "dynamic unload" : "process exit");
+        FakePlatform fake;
+        FakePlatformGuard guard(fake);
+        const TableBuilder t = MixedTable();
+        fake.ServeBiosTable(kTableAddress, t.Bytes());
+        ASSERT_EQ(LoadBiosArea(), 1);
+        ASSERT_EQ(fake.map_results.size(), 2u);
+        EXPECT_EQ(TableAddressField(), fake.map_results[1] + 0x1234);
+        const size_t before = fake.log.size();
+
+        ReleaseBiosArea(everything);
+        ReleaseBiosArea(everything);
+        const std::vector<std::string> tail(fake.log.begin() + static_cast<std::ptrdiff_t>(before), fake.log.end());
+        std::vector<std::string> want = {"unmap " + Hex(fake.map_results[0])};
+        if (everything) want.push_back("unmap " + Hex(fake.map_results[1]));
+        want.push_back("free");
+        EXPECT_EQ(tail, want);
+        if (!everything) {
+            ASSERT_NE(ListHead(1), nullptr);
+            EXPECT_STREQ(PointerFrom<const char>(GetU32(ListHead(1) + 4)), "Maker");
+        }
+    }
+}
+
+// When the first table mapping fails, the second one's answer is unmapped.
+TEST(BiosAreaRelease, TheSecondTableMappingIsTheOneUnmapped) {
     FakePlatform fake;
     FakePlatformGuard guard(fake);
-    const TableBuilder t = MixedTable();
-    fake.ServeBiosTable(kTableAddress, t.Bytes());
+    fake.ServeBiosTable(kTableAddress, MixedTable().Bytes());
+    fake.map_script = {1, 0, 1};
     ASSERT_EQ(LoadBiosArea(), 1);
-    ASSERT_EQ(fake.map_results.size(), 2u);
-    const size_t before = fake.log.size();
-
-    ReleaseBiosArea();
-    ReleaseBiosArea();
-    const std::vector<std::string> tail(fake.log.begin() + static_cast<std::ptrdiff_t>(before), fake.log.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"unmap " + Hex(fake.map_results[0]), "free"}));
-    // The table mapping stays: the records still read through it.
-    ASSERT_NE(ListHead(1), nullptr);
-    EXPECT_STREQ(PointerFrom<const char>(GetU32(ListHead(1) + 4)), "Maker");
+    ASSERT_EQ(fake.map_results.size(), 3u);
+    ReleaseBiosArea(true);
+    EXPECT_EQ(fake.Count("unmap " + Hex(fake.map_results[2])), 1u);
+    EXPECT_EQ(fake.Count("unmap "), 2u);
 }
 
 TEST(BiosAreaRelease, NoMappingMeansFreeLibraryOnly) {
@@ -497,7 +522,7 @@ TEST(BiosAreaRelease, NoMappingMeansFreeLibraryOnly) {
     FakePlatformGuard guard(fake);
     fake.map_script = {0};
     ASSERT_EQ(LoadBiosArea(), 0);
-    ReleaseBiosArea();
+    ReleaseBiosArea(true);
     EXPECT_EQ(fake.Count("unmap "), 0u);
     EXPECT_EQ(fake.Count("free"), 1u);
 }

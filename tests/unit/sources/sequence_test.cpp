@@ -247,9 +247,14 @@ TEST(Sequence, ExhaustedHeapFailsTheAttachAndItsDetachFreesWhatWasMade) {
         // The loader's detach after the failed attach gives back the
         // BIOS-area mapping and the companion as usual, and every block and
         // buffer too, even when it says the process is exiting.
+        // The table mapping goes with the records, once the table was mapped
+        // (the entry-point record is made before).
         EXPECT_TRUE(DetachSequence(Unload::kProcessExit));
         EXPECT_EQ(fake.Count("free"), row.nt62 ? 0u : 1u);
-        EXPECT_EQ(fake.Count("unmap "), row.nt62 ? 0u : 1u);
+        EXPECT_EQ(fake.Count("unmap "), row.nt62 ? 0u : row.entry_point ? 2u : 1u);
+        if (!row.nt62 && row.entry_point) {
+            EXPECT_EQ(fake.Count("unmap " + Hex(fake.map_results.at(1))), 1u);
+        }
         EXPECT_EQ(counter.live(), 0u);
         EXPECT_EQ(LiveBlockCount(), 0u);
         EXPECT_TRUE(fake.heap_blocks.empty());
@@ -307,8 +312,18 @@ TEST(Sequence, DynamicUnloadFreesEverythingAndAReloadBuildsTheSameAgain) {
         EXPECT_EQ(LiveBlockCount(), 0u);
         EXPECT_EQ(RecordTotal(), 0u);
         EXPECT_EQ(AllAnswers(), std::vector<std::string>(17));
-        // The table mapping is never handed to the unmap call.
-        EXPECT_EQ(fake.Count("unmap "), nt62 ? 0u : 1u);
+        // The BIOS area, then the table with the address its map call
+        // returned (not where it is read), then the companion.
+        std::vector<std::string> release;
+        for (const std::string &l : fake.log)
+            if (l.rfind("unmap ", 0) == 0 || l == "free") release.push_back(l);
+        if (nt62) {
+            EXPECT_TRUE(release.empty());
+        } else {
+            ASSERT_EQ(fake.map_results.size(), 2u);
+            EXPECT_EQ(release, (std::vector<std::string>{"unmap " + Hex(fake.map_results[0]),
+                                                         "unmap " + Hex(fake.map_results[1]), "free"}));
+        }
 
         // The next load of the same library starts from nothing.
         ASSERT_TRUE(AttachSequence());
@@ -332,6 +347,8 @@ TEST(Sequence, DetachAtProcessExitFreesNothing) {
         EXPECT_EQ(fake.Count("heapfree"), 0u);
         EXPECT_EQ(fake.heap_blocks.size(), blocks);
         EXPECT_EQ(AllAnswers(), answers);
+        // The records still read the table: only the BIOS area is unmapped.
+        EXPECT_EQ(fake.Count("unmap "), nt62 ? 0u : 1u);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "image_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "capture_format.h"
@@ -9,32 +10,6 @@
 #include "quorvix.h"
 
 namespace inventory {
-
-std::string CheckImage(const std::string &path, const FileAccess &files) {
-    const std::string named = "--image " + path + ": ";
-    switch (files.kind(path)) {
-    case PathKind::kMissing: return named + "no such file or folder";
-    case PathKind::kFolder: {
-        const std::string folder = path.empty() || path.back() == files.separator ? path : path + files.separator;
-        if (files.kind(folder + "smbios_entry_point") == PathKind::kFile &&
-            files.kind(folder + "DMI") == PathKind::kFile)
-            return "";
-        return named + "a folder, and not a Linux sysfs capture (that holds the files"
-                       " smbios_entry_point and DMI)";
-    }
-    case PathKind::kFile: break;
-    }
-    std::vector<uint8_t> bytes;
-    if (!files.read(path, &bytes)) return named + "the file cannot be read";
-    if (bytes.empty()) return named + "the file is empty";
-    if (bytes.size() > UINT32_MAX ||
-        vexohwio::DetectCapture(bytes.data(), static_cast<uint32_t>(bytes.size())) ==
-            vexohwio::Capture::kUnknown)
-        return named + "not a capture: no SMBIOS entry point at offset 0 (a dmidecode --dump-bin file),"
-                       " not a memory image of at least 1 MiB, not a firmware-table service answer,"
-                       " not a structure table";
-    return "";
-}
 
 bool CapturedStructure::operator<(const CapturedStructure &o) const {
     if (type != o.type) return type < o.type;
@@ -80,51 +55,152 @@ void Served(const vexohwio::CapturedTable &table, ImageTable *out) {
     out->length = cut.length;
     out->entry_structures = cut.structures;
     out->structures = Structures(table.table, out->length);
+    if (cut.length < length) {
+        out->beyond_bytes = length - cut.length;
+        out->beyond_structures = static_cast<uint32_t>(Structures(table.table + cut.length, out->beyond_bytes).size());
+    }
 }
 
-// A flat memory image: the library's own search, the first "_DMI_" at a
-// 16-byte step of the BIOS area, and the table where it says.
-bool FlatImage(const std::vector<uint8_t> &image, ImageTable *out) {
-    for (uint32_t off = 0; off + 16 <= vexohwio::kBiosAreaSize; off += 16) {
-        const uint8_t *ep = image.data() + vexohwio::kBiosAreaBase + off;
-        if (std::memcmp(ep, "_DMI_", 5) != 0) continue;
-        const uint32_t length = quorvix::GetU16(ep + 6), address = quorvix::GetU32(ep + 8);
-        const uint32_t present = address < image.size() ? static_cast<uint32_t>(image.size()) - address : 0;
-        out->announced = length;
-        out->held = std::min(length, present);
-        out->length = out->held;
-        out->entry_structures = quorvix::GetU16(ep + 12);
-        if (out->held) out->structures = Structures(image.data() + address, out->held);
-        return true;
+// A flat memory image: the table its "_DMI_" entry point names, as the
+// library reads it (no cut: the entry point is the image's own).
+void FlatImage(const vexohwio::CaptureReading &r, ImageTable *out) {
+    out->held = out->announced = out->length = r.table.held;
+    out->structures = Structures(r.table.table, r.table.held);
+    out->entry_structures = static_cast<uint16_t>(std::min<size_t>(out->structures.size(), 0xFFFF));
+}
+
+std::string Hex(uint64_t v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// What is wrong with a capture that the companion will not serve, in words.
+std::string Unusable(const vexohwio::CaptureReading &r, size_t size) {
+    using vexohwio::Capture;
+    using vexohwio::Unusable;
+    std::string why;
+    switch (r.unusable) {
+    case Unusable::kNone: return "";
+    case Unusable::kEmpty: return "the file is empty";
+    case Unusable::kUnknown:
+        why = r.kind == Capture::kSysfsFolder
+                  ? "a folder with smbios_entry_point and DMI, but no SMBIOS entry point in smbios_entry_point"
+                  : "not a capture: no SMBIOS entry point at offset 0 (a dmidecode --dump-bin file), not a memory"
+                    " image of at least 1 MiB, not a firmware-table service answer, not a structure table";
+        break;
+    case Unusable::kNoStructure:
+        if (r.kind == Capture::kServiceBlob && r.table.announced == 0)
+            why = "a firmware-table service answer whose table is empty (Length 0): it holds no structure";
+        else if (r.kind == Capture::kServiceBlob)
+            why = "a firmware-table service answer whose table does not start with a whole structure";
+        else if (r.kind == Capture::kSysfsFolder)
+            why = r.table.held ? "a Linux sysfs capture whose DMI does not start with a whole structure"
+                               : "a Linux sysfs capture whose DMI is empty";
+        else if (r.kind == Capture::kFlatImage)
+            why = "a memory image whose entry point puts the table at " + Hex(r.table_at) +
+                  ", where no whole structure starts";
+        else
+            why = r.table.held ? "a dmidecode --dump-bin file whose table at " + Hex(r.table_at) +
+                                     " does not start with a whole structure"
+                               : "a dmidecode --dump-bin file that holds its entry point and no table";
+        break;
+    case Unusable::kTableOutside:
+        why = "an SMBIOS entry point at offset 0 that puts the table at " + Hex(r.table_at) +
+              (r.table_at > size ? ", outside the file of " + std::to_string(size) + " bytes"
+                                 : ", inside the entry point itself") +
+              " (a dmidecode --dump-bin file holds it after the entry point, at 0x20; for the two files of"
+              " /sys/firmware/dmi/tables give their folder)";
+        break;
+    case Unusable::kNoEntryPoint:
+        why = "a memory image without a \"_DMI_\" entry point in its BIOS area (0xF0000 to 0xFFFFF), where"
+              " QUORVIX.dll looks for one (a machine with only an SMBIOS 3 or UEFI entry point: capture it with"
+              " dmidecode --dump-bin)";
+        break;
+    case Unusable::kTableBeyond:
+        why = "a memory image whose entry point (at " + Hex(r.anchor_at) + ") puts the table of " +
+              std::to_string(r.table.announced) + " bytes at " + Hex(r.table_at) + ", beyond the image's " +
+              std::to_string(size) + " bytes";
+        break;
     }
-    return true;  // no entry point: the library finds no table either
+    if (r.stray_anchor)
+        why += "; it holds an SMBIOS entry point at offset " + Hex(r.stray_anchor - 1) +
+               ", as a part of a memory image does (a memory image holds at least the first 1 MiB)";
+    return why;
+}
+
+// Reads path as the replay companion does: "" and *out filled, or what is
+// wrong with it.
+std::string ReadImage(const std::string &path, const FileAccess &files, ImageTable *out) {
+    *out = ImageTable{};
+    switch (files.kind(path)) {
+    case PathKind::kMissing: return "no such file or folder";
+    case PathKind::kFolder: {
+        const std::string folder = path.empty() || path.back() == files.separator ? path : path + files.separator;
+        if (files.kind(folder + "smbios_entry_point") != PathKind::kFile || files.kind(folder + "DMI") != PathKind::kFile)
+            return "a folder, and not a Linux sysfs capture (that holds the files smbios_entry_point and DMI)";
+        std::vector<uint8_t> ep, dmi;
+        if (!files.read(folder + "smbios_entry_point", &ep) || !files.read(folder + "DMI", &dmi))
+            return "a Linux sysfs capture whose files cannot be read";
+        if (ep.size() > UINT32_MAX || dmi.size() > UINT32_MAX) return "a Linux sysfs capture too large to hold";
+        const vexohwio::CaptureReading r = vexohwio::ReadSysfsCapture(
+            ep.data(), static_cast<uint32_t>(ep.size()), dmi.data(), static_cast<uint32_t>(dmi.size()));
+        if (r.unusable != vexohwio::Unusable::kNone) return Unusable(r, dmi.size());
+        Served(r.table, out);
+        out->maximum = r.maximum;
+        out->cut_short = vexohwio::CutShort(r);
+        return "";
+    }
+    case PathKind::kFile: break;
+    }
+    std::vector<uint8_t> bytes;
+    if (!files.read(path, &bytes)) return "the file cannot be read";
+    if (bytes.size() > UINT32_MAX) return "too large to hold";
+    const vexohwio::CaptureReading r = vexohwio::ReadCaptureFile(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (r.unusable != vexohwio::Unusable::kNone) return Unusable(r, bytes.size());
+    if (r.kind == vexohwio::Capture::kFlatImage) {
+        FlatImage(r, out);
+    } else {
+        Served(r.table, out);
+        out->maximum = r.maximum;
+        out->cut_short = vexohwio::CutShort(r);
+    }
+    return "";
 }
 
 }  // namespace
 
+std::string CheckImage(const std::string &path, const FileAccess &files) {
+    ImageTable table;
+    const std::string problem = ReadImage(path, files, &table);
+    return problem.empty() ? "" : "--image " + path + ": " + problem;
+}
+
 bool ReadImageTable(const std::string &path, const FileAccess &files, ImageTable *out) {
+    return ReadImage(path, files, out).empty();
+}
+
+std::string ReadImageOrSayWhy(const std::string &path, const FileAccess &files, ImageTable *out) {
+    return ReadImage(path, files, out);
+}
+
+bool ReadServiceTable(const std::vector<uint8_t> &answer, ImageTable *out) {
     *out = ImageTable{};
-    std::vector<uint8_t> bytes;
-    if (files.kind(path) == PathKind::kFolder) {
-        const std::string folder = path.empty() || path.back() == files.separator ? path : path + files.separator;
-        std::vector<uint8_t> table;
-        uint32_t announced = 0;
-        uint8_t bcd = 0;
-        if (!files.read(folder + "smbios_entry_point", &bytes) || !files.read(folder + "DMI", &table) ||
-            bytes.size() > UINT32_MAX || table.size() > UINT32_MAX ||
-            !vexohwio::ReadEntryPoint(bytes.data(), static_cast<uint32_t>(bytes.size()), &announced, &bcd))
-            return false;
-        Served(vexohwio::CapturedTable{table.data(), static_cast<uint32_t>(table.size()), announced, bcd}, out);
-        return true;
-    }
-    if (!files.read(path, &bytes) || bytes.empty() || bytes.size() > UINT32_MAX) return false;
-    const auto size = static_cast<uint32_t>(bytes.size());
-    const vexohwio::Capture kind = vexohwio::DetectCapture(bytes.data(), size);
-    if (kind == vexohwio::Capture::kFlatImage) return FlatImage(bytes, out);
-    vexohwio::CapturedTable table{nullptr, 0, 0, 0};
-    if (!vexohwio::ReadCapturedTable(kind, bytes.data(), size, &table)) return false;
+    vexohwio::CapturedTable table;
+    if (answer.size() > UINT32_MAX ||
+        !vexohwio::ReadServiceBlob(answer.data(), static_cast<uint32_t>(answer.size()), &table))
+        return false;
     Served(table, out);
     return true;
+}
+
+std::string BeyondViewWarning(const ImageTable &table, const std::string &source) {
+    if (table.beyond_bytes == 0) return "";
+    return source + " holds " + std::to_string(table.beyond_bytes) + " table bytes (" +
+           std::to_string(table.beyond_structures) + " whole structures) beyond the " +
+           std::to_string(table.length) + " bytes (" + std::to_string(table.structures.size()) +
+           " structures) that QUORVIX.dll was served: the BIOS area's \"_DMI_\" entry point describes at"
+           " most 65,535 bytes, and the records stop there";
 }
 
 namespace {
@@ -192,10 +268,14 @@ std::string ImageNotUsed(const ImageTable &image, const Inventory &inv, bool see
 }
 
 std::string ShortTableWarning(const ImageTable &image) {
-    if (image.held >= image.announced) return "";
+    if (!image.cut_short) return "";
+    if (image.maximum)
+        return "the capture is cut short: its table ends inside a structure after " + std::to_string(image.held) +
+               " bytes (its entry point allows up to " + std::to_string(image.announced) +
+               "), and the records stop where it ends";
     return "the capture is cut short: it holds " + std::to_string(image.held) + " of the " +
            std::to_string(image.announced) +
-           " table bytes its entry point announces, and the records stop where it ends";
+           " table bytes it announces, and the records stop where it ends";
 }
 
 }  // namespace inventory

@@ -14,6 +14,7 @@
 #include "keywords.h"
 #include "loader.h"
 #include "options.h"
+#include "quorvix.h"
 #include "reports.h"
 
 namespace inventory {
@@ -21,18 +22,31 @@ namespace {
 
 void Say(const std::string &text) { std::fprintf(stderr, "quorvix-inventory: %s\n", text.c_str()); }
 
+// Where QUORVIX.dll read the BIOS area through the system companion, which
+// serves the firmware-table service's answer: what of the service's table
+// it could not be served (where the service exists: Vista and later).
+std::string BeyondTheView(const Inventory &inv) {
+    if (!inv.library || inv.library->source != VEXO_SOURCE_BIOS_AREA) return "";
+    std::vector<uint8_t> answer;
+    std::string error;
+    ImageTable table;
+    if (!ReadFirmwareTable(&answer, &error) || !ReadServiceTable(answer, &table)) return "";
+    return BeyondViewWarning(table, "the firmware table");
+}
+
 int Run(const Options &options) {
     if (!options.dump_bin.empty())
         return CaptureToFile(options.dump_bin, CaptureSystem{ReadFirmwareTable, WriteWholeFile}, std::cout, std::cerr);
     // The image: given with --image, or set by hand in VEXOHWIO_IMAGE.
     std::string image = options.image;
     const bool from_environment = image.empty() && GetEnvironment("VEXOHWIO_IMAGE", &image) && !image.empty();
+    // Read as the replay companion reads it, before it loads.
     ImageTable table;
-    bool table_read = false;
+    const std::string problem = image.empty() ? "" : ReadImageOrSayWhy(image, WindowsFiles(), &table);
+    const bool table_read = !image.empty() && problem.empty();
     if (!options.image.empty()) {
-        const std::string problem = CheckImage(options.image, WindowsFiles());
         if (!problem.empty()) {
-            Say(problem);
+            Say("--image " + options.image + ": " + problem);
             return kExitUsage;
         }
         // Before the replay companion loads: it reads the image as it attaches.
@@ -43,7 +57,6 @@ int Run(const Options &options) {
             return kExitUsage;
         }
     }
-    if (!image.empty()) table_read = ReadImageTable(image, WindowsFiles(), &table);
     LoadResult loaded = LoadQuorvix();
     if (!loaded.loaded) {
         Say(loaded.error);
@@ -52,14 +65,20 @@ int Run(const Options &options) {
     Inventory inv = ReadInventory(loaded.access);
     std::string unused;
     if (!image.empty())
-        unused = table_read ? ImageNotUsed(table, inv, SeesVersion62())
-                            : ": the replay companion cannot use it (not a capture)";
+        unused = table_read ? ImageNotUsed(table, inv, SeesVersion62()) : ": the replay companion cannot use it: " + problem;
     if (!unused.empty() && !from_environment) {
         Say("--image " + image + unused);
         return kExitUsage;
     }
     const std::string short_table = unused.empty() ? ShortTableWarning(table) : "";
     if (!short_table.empty()) inv.warnings.insert(inv.warnings.begin(), short_table);
+    std::string beyond;
+    if (image.empty()) {
+        beyond = BeyondTheView(inv);
+    } else if (unused.empty()) {
+        beyond = BeyondViewWarning(table, "the capture");
+    }
+    if (!beyond.empty()) inv.warnings.insert(inv.warnings.begin(), beyond);
     if (!unused.empty()) inv.warnings.insert(inv.warnings.begin(), "VEXOHWIO_IMAGE " + image + unused);
     const bool nothing = inv.RecordCount() == 0 && !inv.entry_point;
     if (options.types) SelectTypes(inv, *options.types);

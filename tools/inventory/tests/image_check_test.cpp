@@ -35,16 +35,44 @@ FileAccess Files(const std::map<std::string, Bytes> &files, const std::vector<st
 }
 
 TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
-    Bytes dump(0x40, 0);
-    std::copy_n("_SM3_", 5, dump.begin());
-    const Bytes blob = {0, 3, 2, 0, 6, 0, 0, 0, 0x7F, 0x04, 0x00, 0x00, 0x00, 0x00};
     const Bytes table = {0x7F, 0x04, 0x00, 0x00, 0x00, 0x00};
+    // An "_SM3_" entry point whose table (of at most 0x100 bytes) lies at 0x20.
+    Bytes dump(0x20, 0);
+    std::copy_n("_SM3_", 5, dump.begin());
+    dump[0x0D] = 0x01;
+    dump[0x10] = 0x20;
+    Bytes entry_point_only = dump;
+    dump.insert(dump.end(), table.begin(), table.end());
+    // The files of /sys/firmware/dmi/tables one after the other: the entry
+    // point gives the table's physical address.
+    Bytes concatenated(dump.begin(), dump.begin() + 0x18);
+    concatenated[0x10] = 0x00, concatenated[0x11] = 0xB0, concatenated[0x12] = 0xC6, concatenated[0x13] = 0x7A;
+    concatenated.insert(concatenated.end(), table.begin(), table.end());
+    const Bytes blob = {0, 3, 2, 0, 6, 0, 0, 0, 0x7F, 0x04, 0x00, 0x00, 0x00, 0x00};
+    // A memory image whose entry point names a table above it.
+    Bytes above(0x100000, 0);
+    const uint8_t ep[15] = {'_', 'D', 'M', 'I', '_', 0, 0x3D, 0x04, 0xC0, 0xFB, 0xFF, 0x00, 28, 0, 0x28};
+    std::copy(ep, ep + 15, above.begin() + 0xF5B50);
+    Bytes below_table = above;
+    below_table.resize(0xFFFFF);
+    // A copy of the BIOS area alone: an "_SM_" anchor at 0x5B40 and zeros before it.
+    Bytes f_segment(0x10000, 0);
+    std::copy_n("_SM_", 4, f_segment.begin() + 0x5B40);
     const Bytes noise = {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49};  // "ABCDEFGHI"
     const std::map<std::string, Bytes> fs = {
         {"dump.bin", dump},
         {"blob.dat", blob},
         {"table.bin", table},
         {"flat.mem", Bytes(0x100000, 0)},
+        {"above.mem", above},
+        {"below.mem", below_table},
+        {"fseg.bin", f_segment},
+        {"zeros.bin", Bytes(8, 0)},
+        {"ep-only.bin", entry_point_only},
+        {"cat.bin", concatenated},
+        {"empty-dmi/", {}},
+        {"empty-dmi/smbios_entry_point", dump},
+        {"empty-dmi/DMI", {}},
         {"empty.bin", {}},
         {"noise.txt", noise},
         {"locked.bin", dump},
@@ -64,7 +92,6 @@ TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
         {"dump.bin", ""},
         {"blob.dat", ""},
         {"table.bin", ""},
-        {"flat.mem", ""},
         {"sysfs", ""},
         {"sysfs/", ""},
         {"missing.bin", "--image missing.bin: no such file or folder"},
@@ -73,6 +100,19 @@ TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
         {"locked.bin", "--image locked.bin: the file cannot be read"},
         {"half", "--image half: a folder, and not a Linux sysfs capture"},
         {"plain", "--image plain: a folder, and not a Linux sysfs capture"},
+        {"flat.mem", "--image flat.mem: a memory image without a \"_DMI_\" entry point in its BIOS area"},
+        {"above.mem", "--image above.mem: a memory image whose entry point (at 0x000F5B50) puts the table of 1085"
+                      " bytes at 0x00FFFBC0, beyond the image's 1048576 bytes"},
+        {"below.mem", "--image below.mem: a firmware-table service answer whose table is empty (Length 0): it holds"
+                      " no structure; it holds an SMBIOS entry point at offset 0x000F5B50, as a part of a memory"
+                      " image does"},
+        {"fseg.bin", "--image fseg.bin: a firmware-table service answer whose table is empty (Length 0): it holds"
+                     " no structure; it holds an SMBIOS entry point at offset 0x00005B40"},
+        {"zeros.bin", "--image zeros.bin: a firmware-table service answer whose table is empty (Length 0)"},
+        {"ep-only.bin", "--image ep-only.bin: a dmidecode --dump-bin file that holds its entry point and no table"},
+        {"cat.bin", "--image cat.bin: an SMBIOS entry point at offset 0 that puts the table at 0x7AC6B000, outside"
+                    " the file of 30 bytes"},
+        {"empty-dmi", "--image empty-dmi: a Linux sysfs capture whose DMI is empty"},
     };
     for (const Case &c : cases) {
         const std::string said = CheckImage(c.path, files);
@@ -117,6 +157,8 @@ Bytes Dump(const Bytes &table, uint32_t announced) {
     std::copy_n("_SM3_", 5, d.begin());
     d[7] = 3;
     Put16(d, 0x0C, announced);
+    Put16(d, 0x0E, announced >> 16);
+    d[0x10] = 0x20;
     for (uint8_t b : table) d.push_back(b);
     return d;
 }
@@ -137,17 +179,21 @@ TEST(ImageTable, ReadAsTheCompanionServesIt) {
     Bytes sysfs_ep(0x18, 0);
     std::copy_n("_SM3_", 5, sysfs_ep.begin());
     Put16(sysfs_ep, 0x0C, size);
-    // Cut short: the entry point announces 0x40 bytes more than the file holds.
-    const Bytes cut = Dump(table, size + 0x40);
+    // An "_SM3_" length is a maximum: a table shorter than it is whole.
+    const Bytes shorter = Dump(table, size + 0x40);
+    // Cut short: the answer's exact Length is 0x40 bytes more than it holds.
+    Bytes cut = blob;
+    cut[4] = static_cast<uint8_t>(size + 0x40);
     const FileAccess files = Files({{"dump.bin", Dump(table, size)},
+                                    {"shorter.bin", shorter},
                                     {"blob.dat", blob},
                                     {"table.bin", table},
                                     {"flat.mem", flat},
-                                    {"cut.bin", cut},
+                                    {"cut.dat", cut},
                                     {"sysfs/", {}},
                                     {"sysfs/smbios_entry_point", sysfs_ep},
                                     {"sysfs/DMI", table}});
-    for (const char *path : {"dump.bin", "blob.dat", "table.bin", "flat.mem", "sysfs", "cut.bin"}) {
+    for (const char *path : {"dump.bin", "shorter.bin", "blob.dat", "table.bin", "flat.mem", "sysfs", "cut.dat"}) {
         ImageTable image;
         ASSERT_TRUE(ReadImageTable(path, files, &image)) << path;
         EXPECT_EQ(image.length, size) << path;
@@ -159,16 +205,60 @@ TEST(ImageTable, ReadAsTheCompanionServesIt) {
         EXPECT_EQ(image.structures[1].handle, 1);
         EXPECT_EQ(image.structures[2].type, 127);
         EXPECT_TRUE(image.structures[2].strings.empty());
-        EXPECT_EQ(ShortTableWarning(image), std::string(path) == "cut.bin"
+        EXPECT_EQ(ShortTableWarning(image), std::string(path) == "cut.dat"
                                                 ? "the capture is cut short: it holds " + std::to_string(size) +
                                                       " of the " + std::to_string(size + 0x40) +
-                                                      " table bytes its entry point announces, and the"
+                                                      " table bytes it announces, and the"
                                                       " records stop where it ends"
                                                 : "")
             << path;
     }
     ImageTable image;
     EXPECT_FALSE(ReadImageTable("noise.txt", Files({{"noise.txt", {0x41, 0x42, 0x43}}}), &image));
+
+    // Under an "_SM3_" maximum, a table that ends inside a structure is cut.
+    const Bytes inside(table.begin(), table.end() - 3);
+    ASSERT_TRUE(ReadImageTable("inside.bin", Files({{"inside.bin", Dump(inside, size + 0x40)}}), &image));
+    EXPECT_EQ(image.structures.size(), 2u);
+    EXPECT_EQ(ShortTableWarning(image), "the capture is cut short: its table ends inside a structure after " +
+                                            std::to_string(size - 3) + " bytes (its entry point allows up to " +
+                                            std::to_string(size + 0x40) + "), and the records stop where it ends");
+}
+
+// A table past 65,535 bytes: the BIOS-area view serves the whole structures
+// that fit, and what lies beyond is counted, from a capture and from the
+// firmware-table service's answer alike.
+TEST(ImageTable, WhatLiesBeyondTheBiosAreaView) {
+    Bytes table;
+    uint32_t structures = 0;
+    for (uint16_t h = 0; table.size() < 90000; ++h, ++structures) {
+        const Bytes port = Structure(8, h, {1, 0, 2, 0, 0}, {"J1", "USB"});
+        table.insert(table.end(), port.begin(), port.end());
+    }
+    const auto size = static_cast<uint32_t>(table.size());
+    Bytes answer = {0, 3, 2, 0, 0, 0, 0, 0};
+    Put16(answer, 4, size);
+    Put16(answer, 6, size >> 16);
+    answer.insert(answer.end(), table.begin(), table.end());
+    const uint32_t each = static_cast<uint32_t>(Structure(8, 0, {1, 0, 2, 0, 0}, {"J1", "USB"}).size());
+    const uint32_t fit = 0xFFFF / each;
+
+    ImageTable image, service;
+    ASSERT_TRUE(ReadImageTable("big.bin", Files({{"big.bin", Dump(table, size)}}), &image));
+    ASSERT_TRUE(ReadServiceTable(answer, &service));
+    for (const ImageTable *t : {&image, &service}) {
+        EXPECT_EQ(t->length, fit * each);
+        EXPECT_EQ(t->structures.size(), fit);
+        EXPECT_EQ(t->beyond_structures, structures - fit);
+        EXPECT_EQ(t->beyond_bytes, size - fit * each);
+    }
+    EXPECT_EQ(BeyondViewWarning(service, "the firmware table"),
+              "the firmware table holds " + std::to_string(size - fit * each) + " table bytes (" +
+                  std::to_string(structures - fit) + " whole structures) beyond the " + std::to_string(fit * each) +
+                  " bytes (" + std::to_string(fit) + " structures) that QUORVIX.dll was served: the BIOS area's"
+                  " \"_DMI_\" entry point describes at most 65,535 bytes, and the records stop there");
+    ASSERT_TRUE(ReadImageTable("t", Files({{"t", Table()}}), &image));
+    EXPECT_EQ(BeyondViewWarning(image, "the capture"), "");
 }
 
 // What a library that read table would deliver: code 0x100 and one
