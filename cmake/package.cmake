@@ -9,6 +9,7 @@
 #
 # The build tree keeps its own layout and its symbols; only the package's
 # copies are stripped.
+include(${PROJECT_SOURCE_DIR}/cmake/shipped.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/version-resource.cmake)
 quorvix_version_resource(vexohwio_system VEXOHWIO.DLL
     "QUORVIX companion: the legacy BIOS area from the firmware-table service")
