@@ -14,3 +14,21 @@ foreach(pair IN LISTS QUORVIX_SHIPPED)
     target_link_options(${target} PRIVATE "-Wl,--pdb=${stem}.pdb" "-Wl,-Map=${stem}.map")
     set_target_properties(${target} PROPERTIES RULE_LAUNCH_LINK ${PROJECT_SOURCE_DIR}/cmake/link-fixed-paths.sh)
 endforeach()
+
+# For the install and packing steps, which know no generator expressions:
+# the sbom.py and zips.py arguments that name each binary's map and PDB.
+set(maps "")
+set(symbols "")
+foreach(pair IN LISTS QUORVIX_SHIPPED)
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 target)
+    list(GET pair 1 folder)
+    set(stem "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>")
+    string(APPEND maps " --binary ${folder}/$<TARGET_FILE_NAME:${target}>=${stem}.map")
+    string(APPEND symbols " --symbol ${folder}/$<TARGET_FILE_BASE_NAME:${target}>.pdb=${stem}.pdb")
+endforeach()
+set(QUORVIX_PACKAGE_FILES ${CMAKE_BINARY_DIR}/package-files.cmake)
+file(GENERATE OUTPUT ${QUORVIX_PACKAGE_FILES} CONTENT
+"separate_arguments(QUORVIX_PACKAGE_MAPS UNIX_COMMAND \"${maps}\")
+separate_arguments(QUORVIX_PACKAGE_SYMBOLS UNIX_COMMAND \"${symbols}\")
+")
