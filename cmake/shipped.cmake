@@ -12,7 +12,9 @@ foreach(pair IN LISTS QUORVIX_SHIPPED)
     list(GET pair 0 target)
     set(stem "$<PATH:RELATIVE_PATH,$<TARGET_FILE_DIR:${target}>,${CMAKE_BINARY_DIR}>/$<TARGET_FILE_BASE_NAME:${target}>")
     target_link_options(${target} PRIVATE "-Wl,--pdb=${stem}.pdb" "-Wl,-Map=${stem}.map")
-    set_target_properties(${target} PROPERTIES RULE_LAUNCH_LINK ${PROJECT_SOURCE_DIR}/cmake/link-fixed-paths.sh)
+    set_target_properties(${target} PROPERTIES
+        RULE_LAUNCH_LINK ${PROJECT_SOURCE_DIR}/cmake/link-fixed-paths.sh
+        LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/link-fixed-paths.sh)
 endforeach()
 
 # For the install and packing steps, which know no generator expressions:

@@ -23,6 +23,9 @@ for preset in windows-x86 windows-x86-tests linux-x86; do
 done
 # The release zip, which the windows-x86 tests unpack and use.
 run cmake --build --preset windows-x86 --target package
+# The same commit, built again in another folder on another file system,
+# gives the same zips byte for byte.
+run scripts/reproducible.sh "$jobs"
 
 run ctest --preset windows-x86
 run ctest --preset windows-x86-tests -j "$jobs"
