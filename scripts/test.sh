@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${QUORVIX_JOBS:-$(nproc)}   # QUORVIX_JOBS: fewer on a shared machine
 run() { echo "+ $*"; "$@"; }
 
 cleanup() {
