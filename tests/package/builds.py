@@ -126,3 +126,35 @@ def cmake_rejects_64_bit(args, root):
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, stdin=subprocess.DEVNULL)
     if r.returncode == 0 or "32bit" not in r.stdout:
         raise AssertionError(f"a 64-bit project found the package:\n{r.stdout}")
+
+
+def def_file_hosts(args, run, root):
+    """README.txt's commands that make an import library from lib/quorvix.def
+    (MinGW's dlltool, llvm-dlltool), run as written from the package's
+    folder, and the host linked against each: MinGW gcc with the first,
+    lld-link under /safeseh with the second."""
+    with open(os.path.join(root, "README.txt"), encoding="utf-8") as f:
+        commands = re.findall(r"^    ((?:i686-w64-mingw32-dlltool|llvm-dlltool) .*lib/quorvix\.def.*)$", f.read(), re.M)
+    tools = {"i686-w64-mingw32-dlltool": re.sub(r"gcc$", "dlltool", args.mingw_cc), "llvm-dlltool": args.dlltool}
+    if sorted(c.split()[0] for c in commands) != sorted(tools):
+        raise AssertionError(f"README.txt gives the .def commands {commands}")
+    made = {}
+    for command in commands:
+        words = command.split()
+        out = words[words.index("-l") + 1]
+        subprocess.run([tools[words[0]], *words[1:]], cwd=root, check=True)
+        made[words[0]] = os.path.join(args.work, "def-" + out)
+        os.replace(os.path.join(root, out), made[words[0]])
+    include = os.path.join(root, "include")
+    source = os.path.join(HERE, "host.c")
+    mingw = os.path.join(root, "bin", "host-def-dlltool.exe")
+    run([args.mingw_cc, "-std=c89", "-O2", *STRICT, "-I", include, source, made["i686-w64-mingw32-dlltool"],
+         "-o", mingw])
+    obj = os.path.join(args.work, "host-def.obj")
+    run([args.clang, "--target=i686-pc-windows-msvc", "-ffreestanding", "-O2", *STRICT, "-I", include,
+         "-c", source, "-o", obj])
+    msvc = os.path.join(root, "bin", "host-def-llvm-dlltool.exe")
+    kernel32, _ = msvc_libs(args, run)
+    run([args.lld_link, "/safeseh", "/nodefaultlib", "/subsystem:console", "/entry:mainCRTStartup",
+         obj, made["llvm-dlltool"], kernel32, f"/out:{msvc}"])
+    return [mingw, msvc]

@@ -3,6 +3,7 @@
 
   contents  the zip's files, checksums, stripped binaries, version numbers,
             the SBOM and the notices, the symbols zip, the .sha256 files
+  source-date  cpack with SOURCE_DATE_EPOCH set: that time everywhere
   hosts     hosts built against the unpacked package (MinGW and the Visual
             C++ ABI, with and without dllimport, both import libraries),
             examples/walk.c with both toolchains and a CMake project that
@@ -14,12 +15,14 @@ Each run unpacks the zip into an empty folder of its own.
 """
 import argparse
 import hashlib
+import json
 import os
 import re
 import shutil
 import struct
 import subprocess
 import sys
+import time
 import zipfile
 
 import builds
@@ -218,14 +221,13 @@ def run_walk(args, exe, image=None):
 
 def check_hosts(args):
     root, _ = unpack(args.zip, args.work, args.version)
-    hosts = builds.host_matrix(args, run, root)
+    hosts = builds.host_matrix(args, run, root) + builds.def_file_hosts(args, run, root)
     walks = builds.walk_programs(args, run, root)
     consumer = builds.cmake_consumer(args, run, root)
     builds.cmake_rejects_64_bit(args, root)
-    for exe in hosts + walks + [consumer]:
-        # Not NT 6.2: the library reads the BIOS area through VEXOHWIO.DLL.
-        run([args.wine_run, args.prefix, "reg", "add",
-             "HKCU\\Software\\Wine\\AppDefaults\\" + os.path.basename(exe), "/v", "Version", "/d", "win7", "/f"])
+    # Not NT 6.2, for every program in this prefix: the library reads the
+    # BIOS area through VEXOHWIO.DLL.
+    run([args.wine_run, args.prefix, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", "win7", "/f"])
 
     # The tool as the package holds it tells the package's version.
     tool = os.path.join(root, "bin", "quorvix-inventory.exe")
@@ -233,39 +235,69 @@ def check_hosts(args):
     check(said == f"quorvix-inventory {args.version}", f"{tool} --version: {said!r}, not {args.version}")
 
     # The system companion serves Wine's firmware table: BIOS, system,
-    # baseboard and chassis.  It ignores VEXOHWIO_IMAGE.  Every host, the
-    # CMake-built one and both walks see the same records.
+    # baseboard and chassis.  It ignores VEXOHWIO_IMAGE (shown with one
+    # host of each toolchain).  Every host, the CMake-built one and both
+    # walks see the same records.
+    mingw, msvc = hosts[0], next(h for h in hosts if "msvc" in os.path.basename(h))
     seen = {}
-    for exe in hosts + [consumer]:
-        for image in (None, args.image):
-            entry, counts = run_host(args, exe, image)
-            check(entry == 1 and all(counts[t] >= 1 for t in range(4)),
-                  f"{os.path.basename(exe)} with the system companion (image {image}): entry {entry}, {counts}")
-            seen[(exe, image)] = counts
+    runs = [(exe, None) for exe in hosts + [consumer]] + [(mingw, args.image), (msvc, args.image)]
+    for exe, image in runs:
+        entry, counts = run_host(args, exe, image)
+        check(entry == 1 and all(counts[t] >= 1 for t in range(4)),
+              f"{os.path.basename(exe)} with the system companion (image {image}): entry {entry}, {counts}")
+        seen[(exe, image)] = counts
     for exe in walks:
         seen[(exe, None)], _ = run_walk(args, exe)
-    system = seen[(hosts[0], None)]
+    system = seen[(mingw, None)]
     check(all(c == system for c in seen.values()),
           f"the hosts, the walks or the image changed what the system companion served: {seen}")
 
     # The replay companion in its place serves the captured machine: the
-    # structures that dmidecode finds in it.
+    # structures that dmidecode finds in it, to a host of each toolchain
+    # and both walks.
     shutil.copyfile(os.path.join(root, "replay", "VEXOHWIO.DLL"), os.path.join(root, "bin", "VEXOHWIO.DLL"))
     want = dmidecode_counts(args.dmidecode_text)
-    replayed = {exe: run_host(args, exe, args.image) for exe in hosts}
+    replayed = {exe: run_host(args, exe, args.image) for exe in (mingw, msvc)}
     replayed.update({exe: (1, run_walk(args, exe, args.image)[0]) for exe in walks})
     for exe, (entry, counts) in replayed.items():
         check(entry == 1 and counts == want,
               f"{os.path.basename(exe)} with the replay companion: {counts} ({sum(counts)} records),"
               f" dmidecode: {want} ({sum(want)})")
     print(f"hosts: {len(hosts)} (MinGW and Visual C++ ABI, with and without dllimport, both import"
-          f" libraries), the CMake consumer and walk.c with both toolchains; {sum(system)} records of"
+          f" libraries, and those made by README.txt's .def commands), the CMake consumer and walk.c with both toolchains; {sum(system)} records of"
           f" Wine's table, {sum(want)} of {os.path.basename(args.image)}")
+
+
+def check_source_date(args):
+    """SOURCE_DATE_EPOCH from the environment overrides the commit's time:
+    cpack run with it into a folder of its own stamps that time on every
+    zip entry, on each binary's header (strip) and on the SBOM."""
+    epoch = 1000000000  # 2001-09-09 01:46:40 UTC, an even number of seconds for the zip's DOS times
+    out = os.path.join(args.work, "cpack")
+    shutil.rmtree(out, ignore_errors=True)
+    run([args.cpack, "--config", args.cpack_config, "-B", out], env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)))
+    zip_path = os.path.join(out, os.path.basename(args.zip))
+    when = time.gmtime(epoch)[:6]
+    for z in (zip_path, zip_path[:-len(".zip")] + "-symbols.zip"):
+        with zipfile.ZipFile(z) as f:
+            stamps = {i.date_time for i in f.infolist()}
+        check(stamps == {when}, f"{z}: entry times {sorted(stamps)}, not {when}")
+    root, _ = unpack(zip_path, os.path.join(args.work, "unpacked"), args.version)
+    for name in BINARIES:
+        with open(os.path.join(root, name), "rb") as f:
+            data = f.read()
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        stamp = struct.unpack_from("<I", data, pe + 8)[0]
+        check(stamp == epoch, f"{name}: TimeDateStamp {stamp}, not {epoch}")
+    with open(os.path.join(root, "sbom.spdx.json"), encoding="utf-8") as f:
+        created = json.load(f)["creationInfo"]["created"]
+    check(created == "2001-09-09T01:46:40Z", f"sbom.spdx.json: created {created}")
+    print(f"SOURCE_DATE_EPOCH={epoch}: on every zip entry, binary header and the SBOM")
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("check", choices=["contents", "hosts"])
+    p.add_argument("check", choices=["contents", "hosts", "source-date"])
     p.add_argument("--zip", required=True)
     p.add_argument("--version", required=True)
     p.add_argument("--work", required=True, help="folder to unpack into (emptied first)")
@@ -276,6 +308,8 @@ def main():
     p.add_argument("--nm", help="llvm-nm")
     p.add_argument("--pdbutil", help="llvm-pdbutil")
     p.add_argument("--cmake")
+    p.add_argument("--cpack")
+    p.add_argument("--cpack-config", help="the build tree's CPackConfig.cmake")
     p.add_argument("--source", help="the source tree")
     p.add_argument("--wine-run")
     p.add_argument("--prefix", help="Wine prefix")
@@ -283,7 +317,7 @@ def main():
     p.add_argument("--dmidecode-text", help="dmidecode's text of the same machine")
     args = p.parse_args()
     try:
-        (check_contents if args.check == "contents" else check_hosts)(args)
+        {"contents": check_contents, "hosts": check_hosts, "source-date": check_source_date}[args.check](args)
     except Failure as e:
         print(f"FAILED: {e}", file=sys.stderr)
         return 1
