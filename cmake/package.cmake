@@ -46,6 +46,7 @@ install(FILES ${QUORVIX_INCLUDE_DIR}/quorvix.h DESTINATION include)
 install(FILES ${QUORVIX_MSVC_IMPORT_LIB} src/lifecycle/quorvix.def DESTINATION lib)
 include(${PROJECT_SOURCE_DIR}/cmake/cmake-package.cmake)
 install(FILES examples/walk.c DESTINATION examples)
+# The inventory tool's JSON: what each field means (and its schema).
 install(FILES docs/inventory-json.md DESTINATION docs)
 install(FILES CHANGELOG.md DESTINATION .)
 # The text files with Windows line ends, so that every Notepad shows them
