@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds every preset and the release zip, and runs all the tests: the
 # release built a second time gives the same bytes, the shipped DLLs'
-# checks, the header in every language mode, the package as a user meets it, the GoogleTest programs under Wine, the native sanitizer
-# build, and a bounded run of each fuzzer.  Exits non-zero on the first failure.
+# checks, the header in every language mode, the package as a user meets
+# it, the GoogleTest programs under Wine, the native sanitizer build, and a
+# bounded run of each fuzzer.  Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
