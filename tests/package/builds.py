@@ -117,15 +117,25 @@ def cmake_consumer(args, run, root):
     return exe
 
 
-def cmake_rejects_64_bit(args, root):
-    """The version file refuses a 64-bit project: find_package fails."""
-    build = os.path.join(args.work, "consumer-64")
-    r = subprocess.run([args.cmake, "-S", os.path.join(HERE, "consumer"), "-B", build, "-G", "Ninja",
-                        f"-DQUORVIX_DIR={os.path.join(root, 'lib', 'cmake', 'QUORVIX')}",
-                        "-DQUORVIX_VERSION_ONLY=ON"],
+def configure_only(args, root, name, option):
+    """(exit status, output) of configuring tests/package/consumer in one
+    of its modes that need no compiler."""
+    r = subprocess.run([args.cmake, "-S", os.path.join(HERE, "consumer"), "-B", os.path.join(args.work, name),
+                        "-G", "Ninja", f"-DQUORVIX_DIR={os.path.join(root, 'lib', 'cmake', 'QUORVIX')}", option],
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, stdin=subprocess.DEVNULL)
-    if r.returncode == 0 or "32bit" not in r.stdout:
-        raise AssertionError(f"a 64-bit project found the package:\n{r.stdout}")
+    return r.returncode, r.stdout
+
+
+def cmake_package_choices(args, root):
+    """The version file refuses a 64-bit project; the config gives the
+    Visual C++ ABI QUORVIX.lib and MinGW libQUORVIX.dll.a."""
+    rc, out = configure_only(args, root, "consumer-64", "-DQUORVIX_VERSION_ONLY=ON")
+    if rc == 0 or "32bit" not in out:
+        raise AssertionError(f"a 64-bit project found the package:\n{out}")
+    for abi, implib in (("MSVC", "QUORVIX.lib"), ("GNU", "libQUORVIX.dll.a")):
+        rc, out = configure_only(args, root, "consumer-" + abi, "-DQUORVIX_IMPLIB_FOR=" + abi)
+        if rc != 0 or f"import library: {os.path.join(root, 'lib', implib)}\n" not in out:
+            raise AssertionError(f"{abi}: not {implib}:\n{out}")
 
 
 def def_file_hosts(args, run, root):

@@ -224,7 +224,7 @@ def check_hosts(args):
     hosts = builds.host_matrix(args, run, root) + builds.def_file_hosts(args, run, root)
     walks = builds.walk_programs(args, run, root)
     consumer = builds.cmake_consumer(args, run, root)
-    builds.cmake_rejects_64_bit(args, root)
+    builds.cmake_package_choices(args, root)
     # Not NT 6.2, for every program in this prefix: the library reads the
     # BIOS area through VEXOHWIO.DLL.
     run([args.wine_run, args.prefix, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", "win7", "/f"])
