@@ -35,13 +35,18 @@ add_custom_command(OUTPUT ${QUORVIX_MSVC_IMPORT_LIB}
     COMMENT "Import library for Visual C++: QUORVIX.lib")
 add_custom_target(quorvix_msvc_import_lib ALL DEPENDS ${QUORVIX_MSVC_IMPORT_LIB})
 
-# Install rules.  The companions' own import libraries are not for hosts:
-# they go to a component that the package leaves out.
-install(TARGETS QUORVIX RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
-install(TARGETS vexohwio_system quorvix-inventory RUNTIME DESTINATION bin
-        ARCHIVE DESTINATION unused COMPONENT unused EXCLUDE_FROM_ALL)
-install(TARGETS vexohwio_replay RUNTIME DESTINATION replay
-        ARCHIVE DESTINATION unused COMPONENT unused EXCLUDE_FROM_ALL)
+# Install rules: each shipped binary to its folder (cmake/shipped.cmake).
+# Only QUORVIX.dll's import library is for hosts; the others' go to a
+# component that the package leaves out.
+foreach(pair IN LISTS QUORVIX_SHIPPED)
+    quorvix_shipped_pair(${pair} target folder)
+    if(target STREQUAL "QUORVIX")
+        install(TARGETS ${target} RUNTIME DESTINATION ${folder} ARCHIVE DESTINATION lib)
+    else()
+        install(TARGETS ${target} RUNTIME DESTINATION ${folder}
+                ARCHIVE DESTINATION unused COMPONENT unused EXCLUDE_FROM_ALL)
+    endif()
+endforeach()
 install(FILES ${QUORVIX_INCLUDE_DIR}/quorvix.h DESTINATION include)
 install(FILES ${QUORVIX_MSVC_IMPORT_LIB} src/lifecycle/quorvix.def DESTINATION lib)
 include(${PROJECT_SOURCE_DIR}/cmake/cmake-package.cmake)

@@ -7,9 +7,15 @@
 # QUORVIX_SHIPPED holds "target;folder in the package" pairs as target:folder.
 set(QUORVIX_SHIPPED QUORVIX:bin vexohwio_system:bin quorvix-inventory:bin vexohwio_replay:replay)
 
+# quorvix_shipped_pair(PAIR TARGET_VAR FOLDER_VAR): splits target:folder.
+macro(quorvix_shipped_pair pair target_var folder_var)
+    string(REPLACE ":" ";" _quorvix_pair "${pair}")
+    list(GET _quorvix_pair 0 ${target_var})
+    list(GET _quorvix_pair 1 ${folder_var})
+endmacro()
+
 foreach(pair IN LISTS QUORVIX_SHIPPED)
-    string(REPLACE ":" ";" pair "${pair}")
-    list(GET pair 0 target)
+    quorvix_shipped_pair(${pair} target folder)
     set(stem "$<PATH:RELATIVE_PATH,$<TARGET_FILE_DIR:${target}>,${CMAKE_BINARY_DIR}>/$<TARGET_FILE_BASE_NAME:${target}>")
     target_link_options(${target} PRIVATE "-Wl,--pdb=${stem}.pdb" "-Wl,-Map=${stem}.map")
     set_target_properties(${target} PROPERTIES
@@ -22,9 +28,7 @@ endforeach()
 set(maps "")
 set(symbols "")
 foreach(pair IN LISTS QUORVIX_SHIPPED)
-    string(REPLACE ":" ";" pair "${pair}")
-    list(GET pair 0 target)
-    list(GET pair 1 folder)
+    quorvix_shipped_pair(${pair} target folder)
     set(stem "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>")
     string(APPEND maps " --binary ${folder}/$<TARGET_FILE_NAME:${target}>=${stem}.map")
     string(APPEND symbols " --symbol ${folder}/$<TARGET_FILE_BASE_NAME:${target}>.pdb=${stem}.pdb")
