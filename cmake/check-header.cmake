@@ -1,9 +1,17 @@
 # Compiles one source that includes the public header in one language mode.
 #   COMPILER  the compiler
 #   FLAGS     its flags (a ;-list: target, standard, warnings, include path)
-#   SOURCE    the file to compile (to an object that is thrown away)
+#   SOURCE    the file to compile
+#   OUT       the object it compiles to (thrown away)
 #   EXPECT    empty: the compile must succeed.  Otherwise a regular
 #             expression: the compile must fail with a message matching it.
+foreach(var COMPILER SOURCE OUT)
+    if(NOT ${var})
+        message(FATAL_ERROR "check-header.cmake: ${var} is not set (-D${var}=...)")
+    endif()
+endforeach()
+get_filename_component(out_dir "${OUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${out_dir}")
 execute_process(COMMAND ${COMPILER} ${FLAGS} -c ${SOURCE} -o ${OUT}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(REPLACE ";" " " shown "${COMPILER} ${FLAGS}")

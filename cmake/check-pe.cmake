@@ -1,8 +1,9 @@
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
-# Checks a PE module: its exports are exactly EXPORTS (name@ordinal, ';'
-# separated) and every function it imports is in ALLOWLIST, one
-# "DLL function" pair a line, reviewed for Windows XP SP3.  A new import
-# fails here until someone has checked it and added it to the list.
+# Checks a PE module: the system versions it asks for; its exports are
+# exactly EXPORTS (name@ordinal, ';' separated); every function it imports
+# is in ALLOWLIST, one "DLL function" pair a line, reviewed for Windows XP
+# SP3.  A new import fails here until someone has checked it and added it
+# to the list.
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "objdump failed on ${MODULE}")
@@ -12,6 +13,20 @@ string(REPLACE "\n" ";" lines "${dump}")
 if(NOT dump MATCHES "file format pei-i386")
     message(FATAL_ERROR "${MODULE} is not PE32 i386")
 endif()
+
+# The operating-system and subsystem versions in the optional header: the
+# loader of Windows XP SP3 (5.1) refuses an image that asks for a later
+# system ("not a valid Win32 application"), and one below 3.10.
+foreach(field OSystem Subsystem)
+    if(NOT dump MATCHES "Major${field}Version[ \t]+([0-9]+)\nMinor${field}Version[ \t]+([0-9]+)")
+        message(FATAL_ERROR "${MODULE}: no ${field} version in objdump's output")
+    endif()
+    math(EXPR v "${CMAKE_MATCH_1} * 100 + ${CMAKE_MATCH_2}")
+    if(v GREATER 501 OR v LESS 310)
+        message(FATAL_ERROR "${MODULE}: ${field} version ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}, which Windows XP SP3 does not load (3.10 to 5.1)")
+    endif()
+    set(${field}_version ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
+endforeach()
 
 # Imports: "DLL Name: X" starts a block; rows below "vma:  Hint/Ord Member-Name"
 # end at an empty line.
@@ -72,4 +87,5 @@ if(NOT "${found}" STREQUAL "${want}")
     message(FATAL_ERROR "${MODULE} exports '${found}', expected '${want}'")
 endif()
 list(LENGTH imports n)
-message(STATUS "${MODULE}: exports ${found}; ${n} imported functions, all on the allowlist")
+message(STATUS "${MODULE}: exports ${found}; ${n} imported functions, all on the allowlist;"
+               " operating system ${OSystem_version}, subsystem ${Subsystem_version}")

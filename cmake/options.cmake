@@ -20,6 +20,12 @@ if(WIN32)
     add_link_options(-static -static-libgcc -static-libstdc++)
     # Windows XP SP3 is the oldest system we run on.
     add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501)
+    # Same source, same bytes: no link time in the PE headers and export
+    # directory (the package's times come from the commit), and no build
+    # folder in what the compiler writes (__FILE__, debug information).
+    add_link_options(-Wl,--no-insert-timestamp)
+    add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                        -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 else()
     # Native 32-bit build: the same pointer width as the DLL.
     add_compile_options(-m32)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds every preset and the release zip, and runs all the tests: the
-# shipped DLLs' checks, the header in every language mode, the package as a
-# user meets it, the GoogleTest programs under Wine, the native sanitizer
-# build, and a bounded run of each fuzzer.  Exits non-zero on the first failure.
+# release built a second time gives the same bytes, the shipped DLLs'
+# checks, the header in every language mode, the package as a user meets
+# it, the GoogleTest programs under Wine, the native sanitizer build, and a
+# bounded run of each fuzzer.  Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${QUORVIX_JOBS:-$(nproc)}   # QUORVIX_JOBS: fewer on a shared machine
 run() { echo "+ $*"; "$@"; }
 
 # Every Wine prefix of the run has its server's pid beside it (PREFIX.server,
@@ -25,6 +26,9 @@ for preset in windows-x86 windows-x86-tests linux-x86; do
 done
 # The release zip, which the windows-x86 tests unpack and use.
 run cmake --build --preset windows-x86 --target package
+# The same commit, built again in another folder on another file system,
+# gives the same zips byte for byte.
+run scripts/reproducible.sh "$jobs"
 
 run ctest --preset windows-x86
 run ctest --preset windows-x86-tests -j "$jobs"

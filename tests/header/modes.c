@@ -7,7 +7,11 @@
 /* A host with a <stdint.h> of its own for old Visual C++. */
 typedef unsigned char uint8_t;
 typedef unsigned short uint16_t;
+#ifdef MODES_UINT32_IS_LONG
+typedef unsigned long uint32_t;
+#else
 typedef unsigned int uint32_t;
+#endif
 #endif
 
 #include "quorvix.h"

@@ -1,29 +1,41 @@
 #!/usr/bin/env python3
 """The release package as a user meets it.
 
-  contents  the zip's files, checksums, stripped binaries, version numbers
-  hosts     a MinGW host and a Visual C++ ABI host built against the unpacked
-            package, run under Wine beside its DLLs: Wine's table through
-            the system companion, a captured machine through the replay one
+  contents  the zip's files, checksums, stripped binaries, version numbers,
+            the SBOM and the notices, the symbols zip, the .sha256 files
+  source-date  cpack with SOURCE_DATE_EPOCH set: that time everywhere
+  hosts     hosts built against the unpacked package (MinGW and the Visual
+            C++ ABI, with and without dllimport, both import libraries),
+            examples/walk.c with both toolchains and a CMake project that
+            finds the package, run under Wine beside its DLLs: Wine's table
+            through the system companion, a captured machine through the
+            replay one
 
 Each run unpacks the zip into an empty folder of its own.
 """
 import argparse
 import hashlib
+import json
 import os
 import re
 import shutil
 import struct
 import subprocess
 import sys
+import time
 import zipfile
+
+import builds
+import release_files
 
 TEXT_FILES = ["LICENSE", "README.txt", "THIRD-PARTY-NOTICES.txt", "replay/README.txt"]
 BINARIES = ["bin/QUORVIX.dll", "bin/VEXOHWIO.DLL", "bin/quorvix-inventory.exe", "replay/VEXOHWIO.DLL"]
 EXPECTED_FILES = sorted(BINARIES + TEXT_FILES + [
     "include/quorvix.h", "docs/inventory.schema.json",
     "lib/libQUORVIX.dll.a", "lib/QUORVIX.lib", "lib/quorvix.def",
-    "SHA256SUMS",
+    "lib/cmake/QUORVIX/QUORVIXConfig.cmake", "lib/cmake/QUORVIX/QUORVIXConfigVersion.cmake",
+    "examples/walk.c", "docs/inventory-json.md",
+    "CHANGELOG.md", "sbom.spdx.json", "SHA256SUMS",
 ])
 
 
@@ -95,18 +107,21 @@ def version_strings(data):
 
 def check_contents(args):
     root, files = unpack(args.zip, args.work, args.version)
-    check(files == EXPECTED_FILES,
-          f"the package holds\n  {files}\nexpected\n  {EXPECTED_FILES}")
+    expected = EXPECTED_FILES
+    check(files == expected,
+          f"the package holds\n  {files}\nexpected\n  {expected}")
 
-    # SHA256SUMS: every other file, each hash right, in sha256sum's format.
+    # SHA256SUMS: every other file, each hash right, in sha256sum's format,
+    # sorted by path (sha256sum -c does not care; a reader comparing two
+    # releases does).
     listed = {}
     with open(os.path.join(root, "SHA256SUMS"), encoding="ascii") as f:
         for line in f:
             m = re.fullmatch(r"([0-9a-f]{64})  (\S+)\n", line)
             check(m, f"SHA256SUMS: malformed line {line!r}")
             listed[m.group(2)] = m.group(1)
-    check(sorted(listed) == [f for f in files if f != "SHA256SUMS"],
-          f"SHA256SUMS lists {sorted(listed)}")
+    check(list(listed) == [f for f in files if f != "SHA256SUMS"],
+          f"SHA256SUMS lists {list(listed)}, not every other file in sorted order")
     for name, digest in listed.items():
         with open(os.path.join(root, name), "rb") as f:
             check(hashlib.sha256(f.read()).hexdigest() == digest, f"SHA256SUMS: {name} does not match")
@@ -147,7 +162,13 @@ def check_contents(args):
         header = f.read()
     check(f'#define QUORVIX_VERSION "{args.version}"' in header, "quorvix.h: QUORVIX_VERSION is not the package's")
     check("@" not in re.sub(r"/\*.*?\*/", "", header, flags=re.S), "quorvix.h: an unconfigured @VARIABLE@")
-    print(f"package contents: {len(files)} files, checksums, stripped binaries, version {args.version}")
+    release_files.check_sbom(check, root, args.version, BINARIES)
+    release_files.check_notices(check, root)
+    release_files.check_symbols(check, run, args.pdbutil, args.zip, root, os.path.join(args.work, "symbols"),
+                                BINARIES)
+    release_files.check_checksum_files(check, args.zip)
+    print(f"package contents: {len(files)} files, checksums, stripped binaries, version {args.version},"
+          f" SBOM, notices, {len(BINARIES)} PDBs matching their binaries")
 
 
 # ---- hosts -----------------------------------------------------------------
@@ -157,26 +178,6 @@ def run(cmd, env=None):
                        stdin=subprocess.DEVNULL)
     check(r.returncode == 0, f"{' '.join(cmd)} exited {r.returncode}:\n{r.stdout}")
     return r.stdout
-
-
-def build_hosts(args, root):
-    """Both hosts into bin/, built only from what the package gives."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    source = os.path.join(here, "host.c")
-    include = os.path.join(root, "include")
-    strict = ["-Wall", "-Wextra", "-pedantic", "-Werror"]
-    mingw = os.path.join(root, "bin", "quorvix-package-mingw.exe")
-    run([args.mingw_cc, "-std=c89", "-O2", *strict, "-I", include, source,
-         os.path.join(root, "lib", "libQUORVIX.dll.a"), "-o", mingw])
-    obj = os.path.join(args.work, "host.obj")
-    kernel32 = os.path.join(args.work, "kernel32.lib")
-    msvc = os.path.join(root, "bin", "quorvix-package-msvc.exe")
-    run([args.clang, "--target=i686-pc-windows-msvc", "-ffreestanding", "-O2", *strict,
-         "-I", include, "-c", source, "-o", obj])
-    run([args.dlltool, "-m", "i386", "-k", "-d", os.path.join(here, "kernel32.def"), "-l", kernel32])
-    run([args.lld_link, "/safeseh", "/nodefaultlib", "/subsystem:console", "/entry:mainCRTStartup",
-         obj, os.path.join(root, "lib", "QUORVIX.lib"), kernel32, f"/out:{msvc}"])
-    return [mingw, msvc]
 
 
 def run_host(args, exe, image=None):
@@ -201,13 +202,30 @@ def dmidecode_counts(path):
     return counts
 
 
+def run_walk(args, exe, image=None):
+    env = dict(os.environ)
+    env.pop("VEXOHWIO_IMAGE", None)
+    if image:
+        env["VEXOHWIO_IMAGE"] = "Z:" + os.path.abspath(image)
+    counts, info, walked = builds.parse_walk(run([args.wine_run, args.prefix, exe], env=env))
+    name = os.path.basename(exe)
+    check(all(code in counts for code in range(2, 18)), f"{name}: not every code 2 to 17 walked: {counts}")
+    if info:
+        # A library of 1.1.0 or later: every structure through 0x200 + type.
+        check(info[0] == args.version and walked == info[1],
+              f"{name}: library {info[0]}, {walked} structures walked of {info[1]}")
+    return [counts[code] for code in range(2, 18)], info
+
+
 def check_hosts(args):
     root, _ = unpack(args.zip, args.work, args.version)
-    hosts = build_hosts(args, root)
-    for exe in hosts:
-        # Not NT 6.2: the library reads the BIOS area through VEXOHWIO.DLL.
-        run([args.wine_run, args.prefix, "reg", "add",
-             "HKCU\\Software\\Wine\\AppDefaults\\" + os.path.basename(exe), "/v", "Version", "/d", "win7", "/f"])
+    hosts = builds.host_matrix(args, run, root) + builds.def_file_hosts(args, run, root)
+    walks = builds.walk_programs(args, run, root)
+    consumer = builds.cmake_consumer(args, run, root)
+    builds.cmake_package_choices(args, root)
+    # Not NT 6.2, for every program in this prefix: the library reads the
+    # BIOS area through VEXOHWIO.DLL.
+    run([args.wine_run, args.prefix, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", "win7", "/f"])
 
     # The tool as the package holds it tells the package's version.
     tool = os.path.join(root, "bin", "quorvix-inventory.exe")
@@ -226,35 +244,69 @@ def check_hosts(args):
     check(product == want, f"{tool} --image: {product!r}, dmidecode {want!r}")
 
     # The system companion serves Wine's firmware table: BIOS, system,
-    # baseboard and chassis.  It ignores VEXOHWIO_IMAGE.  Both hosts see
-    # the same records.
+    # baseboard and chassis.  It ignores VEXOHWIO_IMAGE (shown with one
+    # host of each toolchain).  Every host, the CMake-built one and both
+    # walks see the same records.
+    mingw, msvc = hosts[0], next(h for h in hosts if "msvc" in os.path.basename(h))
     seen = {}
-    for exe in hosts:
-        for image in (None, args.image):
-            entry, counts = run_host(args, exe, image)
-            check(entry == 1 and all(counts[t] >= 1 for t in range(4)),
-                  f"{os.path.basename(exe)} with the system companion (image {image}): entry {entry}, {counts}")
-            seen[(exe, image)] = counts
-    system = seen[(hosts[0], None)]
+    runs = [(exe, None) for exe in hosts + [consumer]] + [(mingw, args.image), (msvc, args.image)]
+    for exe, image in runs:
+        entry, counts = run_host(args, exe, image)
+        check(entry == 1 and all(counts[t] >= 1 for t in range(4)),
+              f"{os.path.basename(exe)} with the system companion (image {image}): entry {entry}, {counts}")
+        seen[(exe, image)] = counts
+    for exe in walks:
+        seen[(exe, None)], _ = run_walk(args, exe)
+    system = seen[(mingw, None)]
     check(all(c == system for c in seen.values()),
-          f"the hosts or the image changed what the system companion served: {seen}")
+          f"the hosts, the walks or the image changed what the system companion served: {seen}")
 
     # The replay companion in its place serves the captured machine: the
-    # structures that dmidecode finds in it.
+    # structures that dmidecode finds in it, to a host of each toolchain
+    # and both walks.
     shutil.copyfile(os.path.join(root, "replay", "VEXOHWIO.DLL"), os.path.join(root, "bin", "VEXOHWIO.DLL"))
     want = dmidecode_counts(args.dmidecode_text)
-    for exe in hosts:
-        entry, counts = run_host(args, exe, args.image)
+    replayed = {exe: run_host(args, exe, args.image) for exe in (mingw, msvc)}
+    replayed.update({exe: (1, run_walk(args, exe, args.image)[0]) for exe in walks})
+    for exe, (entry, counts) in replayed.items():
         check(entry == 1 and counts == want,
               f"{os.path.basename(exe)} with the replay companion: {counts} ({sum(counts)} records),"
               f" dmidecode: {want} ({sum(want)})")
-    print(f"hosts: MinGW and Visual C++ ABI, {sum(system)} records of Wine's table,"
-          f" {sum(want)} of {os.path.basename(args.image)}")
+    print(f"hosts: {len(hosts)} (MinGW and Visual C++ ABI, with and without dllimport, both import"
+          f" libraries, and those made by README.txt's .def commands), the CMake consumer and walk.c with both toolchains; {sum(system)} records of"
+          f" Wine's table, {sum(want)} of {os.path.basename(args.image)}")
+
+
+def check_source_date(args):
+    """SOURCE_DATE_EPOCH from the environment overrides the commit's time:
+    cpack run with it into a folder of its own stamps that time on every
+    zip entry, on each binary's header (strip) and on the SBOM."""
+    epoch = 1000000000  # 2001-09-09 01:46:40 UTC, an even number of seconds for the zip's DOS times
+    out = os.path.join(args.work, "cpack")
+    shutil.rmtree(out, ignore_errors=True)
+    run([args.cpack, "--config", args.cpack_config, "-B", out], env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)))
+    zip_path = os.path.join(out, os.path.basename(args.zip))
+    when = time.gmtime(epoch)[:6]
+    for z in (zip_path, zip_path[:-len(".zip")] + "-symbols.zip"):
+        with zipfile.ZipFile(z) as f:
+            stamps = {i.date_time for i in f.infolist()}
+        check(stamps == {when}, f"{z}: entry times {sorted(stamps)}, not {when}")
+    root, _ = unpack(zip_path, os.path.join(args.work, "unpacked"), args.version)
+    for name in BINARIES:
+        with open(os.path.join(root, name), "rb") as f:
+            data = f.read()
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        stamp = struct.unpack_from("<I", data, pe + 8)[0]
+        check(stamp == epoch, f"{name}: TimeDateStamp {stamp}, not {epoch}")
+    with open(os.path.join(root, "sbom.spdx.json"), encoding="utf-8") as f:
+        created = json.load(f)["creationInfo"]["created"]
+    check(created == "2001-09-09T01:46:40Z", f"sbom.spdx.json: created {created}")
+    print(f"SOURCE_DATE_EPOCH={epoch}: on every zip entry, binary header and the SBOM")
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("check", choices=["contents", "hosts"])
+    p.add_argument("check", choices=["contents", "hosts", "source-date"])
     p.add_argument("--zip", required=True)
     p.add_argument("--version", required=True)
     p.add_argument("--work", required=True, help="folder to unpack into (emptied first)")
@@ -262,13 +314,19 @@ def main():
     p.add_argument("--clang")
     p.add_argument("--lld-link")
     p.add_argument("--dlltool")
+    p.add_argument("--nm", help="llvm-nm")
+    p.add_argument("--pdbutil", help="llvm-pdbutil")
+    p.add_argument("--cmake")
+    p.add_argument("--cpack")
+    p.add_argument("--cpack-config", help="the build tree's CPackConfig.cmake")
+    p.add_argument("--source", help="the source tree")
     p.add_argument("--wine-run")
     p.add_argument("--prefix", help="Wine prefix")
     p.add_argument("--image", help="captured machine for the replay companion")
     p.add_argument("--dmidecode-text", help="dmidecode's text of the same machine")
     args = p.parse_args()
     try:
-        (check_contents if args.check == "contents" else check_hosts)(args)
+        {"contents": check_contents, "hosts": check_hosts, "source-date": check_source_date}[args.check](args)
     except Failure as e:
         print(f"FAILED: {e}", file=sys.stderr)
         return 1

@@ -1,0 +1,170 @@
+"""Programs built from the unpacked package the ways its README.txt gives:
+the host with and without dllimport against both import libraries with both
+toolchains, examples/walk.c with both toolchains, and a CMake project that
+finds the package with find_package."""
+import os
+import re
+import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MSVC = os.path.join(HERE, "msvc")
+STRICT = ["-Wall", "-Wextra", "-pedantic", "-Werror"]
+
+
+def msvc_libs(args, run):
+    """Import libraries of kernel32 and msvcrt for the Visual C++ ABI links."""
+    libs = []
+    for dll, kill_at in (("kernel32", True), ("msvcrt", False)):
+        lib = os.path.join(args.work, dll + ".lib")
+        run([args.dlltool, "-m", "i386", *(["-k"] if kill_at else []),
+             "-d", os.path.join(MSVC, dll + ".def"), "-l", lib])
+        libs.append(lib)
+    return libs
+
+
+def imported_symbols(args, run, obj):
+    """The undefined VEXOIoControl symbols of an object file."""
+    out = run([args.nm, "-u", obj])
+    return sorted(set(re.findall(r"\S*VEXOIoControl\S*", out)))
+
+
+def host_matrix(args, run, root):
+    """tests/package/host.c as eight programs in bin/: MinGW gcc with either
+    import library, lld-link with QUORVIX.lib under /safeseh and with
+    libQUORVIX.dll.a under /safeseh:no (MinGW's import library has no SEH
+    table), each with the header's dllimport and without it."""
+    include = os.path.join(root, "include")
+    lib = os.path.join(root, "lib")
+    source = os.path.join(HERE, "host.c")
+    kernel32, _ = msvc_libs(args, run)
+    programs = []
+    for dllimport in (True, False):
+        flags = [] if dllimport else ["-DQUORVIX_NO_DLLIMPORT"]
+        tag = "import" if dllimport else "plain"
+        # With dllimport the call goes through the import table (__imp_),
+        # without it through the import library's jump stub.
+        want = ["__imp__VEXOIoControl"] if dllimport else ["_VEXOIoControl"]
+        obj = os.path.join(args.work, f"host-mingw-{tag}.o")
+        run([args.mingw_cc, "-std=c89", "-O2", *STRICT, *flags, "-I", include, "-c", source, "-o", obj])
+        got = imported_symbols(args, run, obj)
+        if got != want:
+            raise AssertionError(f"MinGW host ({tag}) refers to {got}, expected {want}")
+        for implib in ("libQUORVIX.dll.a", "QUORVIX.lib"):
+            exe = os.path.join(root, "bin", f"host-mingw-{tag}-{implib.split('.')[0]}.exe")
+            run([args.mingw_cc, obj, os.path.join(lib, implib), "-o", exe])
+            programs.append(exe)
+        obj = os.path.join(args.work, f"host-msvc-{tag}.obj")
+        run([args.clang, "--target=i686-pc-windows-msvc", "-ffreestanding", "-O2", *STRICT, *flags,
+             "-I", include, "-c", source, "-o", obj])
+        got = imported_symbols(args, run, obj)
+        if got != want:
+            raise AssertionError(f"Visual C++ ABI host ({tag}) refers to {got}, expected {want}")
+        for implib, seh in (("QUORVIX.lib", "/safeseh"), ("libQUORVIX.dll.a", "/safeseh:no")):
+            exe = os.path.join(root, "bin", f"host-msvc-{tag}-{implib.split('.')[0]}.exe")
+            run([args.lld_link, seh, "/nodefaultlib", "/subsystem:console", "/entry:mainCRTStartup",
+                 obj, os.path.join(lib, implib), kernel32, f"/out:{exe}"])
+            programs.append(exe)
+    return programs
+
+
+def walk_programs(args, run, root):
+    """examples/walk.c from the package, with MinGW gcc and for the Visual
+    C++ ABI (msvcrt.dll's printf; tests/package/msvc stands in for the
+    Windows SDK's headers and the C runtime's start-up code)."""
+    include = os.path.join(root, "include")
+    source = os.path.join(root, "examples", "walk.c")
+    mingw = os.path.join(root, "bin", "walk-mingw.exe")
+    run([args.mingw_cc, "-std=c89", "-O2", *STRICT, "-I", include, source, "-o", mingw])
+    msvc = os.path.join(root, "bin", "walk-msvc.exe")
+    objs = []
+    for src in (source, os.path.join(MSVC, "start.c")):
+        obj = os.path.join(args.work, os.path.basename(src) + ".obj")
+        run([args.clang, "--target=i686-pc-windows-msvc", "-ffreestanding", "-O2", "-std=c89", *STRICT,
+             "-I", MSVC, "-I", include, "-c", src, "-o", obj])
+        objs.append(obj)
+    run([args.lld_link, "/safeseh", "/nodefaultlib", "/subsystem:console", "/entry:mainCRTStartup",
+         *objs, *msvc_libs(args, run), f"/out:{msvc}"])
+    return [mingw, msvc]
+
+
+def parse_walk(out):
+    """{code: record count}, the library line's structure count or None,
+    and the number of structures walked through codes 0x200 + type."""
+    counts = {int(m.group(1), 16): int(m.group(2))
+              for m in re.finditer(r"^code 0x([0-9a-f]+) \w+Record: (\d+)$", out, re.M)}
+    info = re.search(r"^code 0x100 LibraryInfoRecord: QUORVIX (\S+) .* structures (\d+)$", out, re.M)
+    walked = re.search(r"^structures: (\d+)$", out, re.M)
+    return counts, (info.group(1), int(info.group(2))) if info else None, \
+        int(walked.group(1)) if walked else None
+
+
+def cmake_consumer(args, run, root):
+    """tests/package/consumer, configured with a MinGW toolchain file that
+    keeps find_package inside the MinGW root, so QUORVIX_DIR names the
+    package; built with Ninja.  Returns its program, which the package's
+    quorvix_copy_runtime has put beside QUORVIX.dll and VEXOHWIO.DLL."""
+    build = os.path.join(args.work, "consumer-build")
+    run([args.cmake, "-S", os.path.join(HERE, "consumer"), "-B", build, "-G", "Ninja",
+         f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(HERE, 'consumer', 'mingw-toolchain.cmake')}",
+         f"-DCMAKE_C_COMPILER={args.mingw_cc}",
+         f"-DQUORVIX_DIR={os.path.join(root, 'lib', 'cmake', 'QUORVIX')}",
+         f"-DQUORVIX_HOST_SOURCE={os.path.join(HERE, 'host.c')}"])
+    run([args.cmake, "--build", build])
+    exe = os.path.join(build, "quorvix-consumer.exe")
+    for dll in ("QUORVIX.dll", "VEXOHWIO.DLL"):
+        if not os.path.isfile(os.path.join(build, dll)):
+            raise AssertionError(f"quorvix_copy_runtime did not put {dll} beside {exe}")
+    return exe
+
+
+def configure_only(args, root, name, option):
+    """(exit status, output) of configuring tests/package/consumer in one
+    of its modes that need no compiler."""
+    r = subprocess.run([args.cmake, "-S", os.path.join(HERE, "consumer"), "-B", os.path.join(args.work, name),
+                        "-G", "Ninja", f"-DQUORVIX_DIR={os.path.join(root, 'lib', 'cmake', 'QUORVIX')}", option],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, stdin=subprocess.DEVNULL)
+    return r.returncode, r.stdout
+
+
+def cmake_package_choices(args, root):
+    """The version file refuses a 64-bit project; the config gives the
+    Visual C++ ABI QUORVIX.lib and MinGW libQUORVIX.dll.a."""
+    rc, out = configure_only(args, root, "consumer-64", "-DQUORVIX_VERSION_ONLY=ON")
+    if rc == 0 or "32bit" not in out:
+        raise AssertionError(f"a 64-bit project found the package:\n{out}")
+    for abi, implib in (("MSVC", "QUORVIX.lib"), ("GNU", "libQUORVIX.dll.a")):
+        rc, out = configure_only(args, root, "consumer-" + abi, "-DQUORVIX_IMPLIB_FOR=" + abi)
+        if rc != 0 or f"import library: {os.path.join(root, 'lib', implib)}\n" not in out:
+            raise AssertionError(f"{abi}: not {implib}:\n{out}")
+
+
+def def_file_hosts(args, run, root):
+    """README.txt's commands that make an import library from lib/quorvix.def
+    (MinGW's dlltool, llvm-dlltool), run as written from the package's
+    folder, and the host linked against each: MinGW gcc with the first,
+    lld-link under /safeseh with the second."""
+    with open(os.path.join(root, "README.txt"), encoding="utf-8") as f:
+        commands = re.findall(r"^    ((?:i686-w64-mingw32-dlltool|llvm-dlltool) .*lib/quorvix\.def.*)$", f.read(), re.M)
+    tools = {"i686-w64-mingw32-dlltool": re.sub(r"gcc$", "dlltool", args.mingw_cc), "llvm-dlltool": args.dlltool}
+    if sorted(c.split()[0] for c in commands) != sorted(tools):
+        raise AssertionError(f"README.txt gives the .def commands {commands}")
+    made = {}
+    for command in commands:
+        words = command.split()
+        out = words[words.index("-l") + 1]
+        subprocess.run([tools[words[0]], *words[1:]], cwd=root, check=True)
+        made[words[0]] = os.path.join(args.work, "def-" + out)
+        os.replace(os.path.join(root, out), made[words[0]])
+    include = os.path.join(root, "include")
+    source = os.path.join(HERE, "host.c")
+    mingw = os.path.join(root, "bin", "host-def-dlltool.exe")
+    run([args.mingw_cc, "-std=c89", "-O2", *STRICT, "-I", include, source, made["i686-w64-mingw32-dlltool"],
+         "-o", mingw])
+    obj = os.path.join(args.work, "host-def.obj")
+    run([args.clang, "--target=i686-pc-windows-msvc", "-ffreestanding", "-O2", *STRICT, "-I", include,
+         "-c", source, "-o", obj])
+    msvc = os.path.join(root, "bin", "host-def-llvm-dlltool.exe")
+    kernel32, _ = msvc_libs(args, run)
+    run([args.lld_link, "/safeseh", "/nodefaultlib", "/subsystem:console", "/entry:mainCRTStartup",
+         obj, made["llvm-dlltool"], kernel32, f"/out:{msvc}"])
+    return [mingw, msvc]

@@ -1,0 +1,128 @@
+"""Checks of the package's release files: the SBOM and the notices against
+the installed Debian packages, the symbols zip against the binaries, the
+checksum files beside the zips."""
+import hashlib
+import json
+import os
+import re
+import subprocess
+import uuid
+import zipfile
+
+# What the binaries are built from, by Debian package: the test's own list,
+# not the one the SBOM is made from.
+COMPONENTS = {
+    "libcli11-dev": "CLI11",
+    "nlohmann-json3-dev": "nlohmann-json",
+    "gcc-mingw-w64-i686-win32": "GCC runtime library (libgcc)",
+    "g++-mingw-w64-i686-win32": "GNU C++ library (libstdc++)",
+    "mingw-w64-i686-dev": "mingw-w64 runtime",
+}
+# What the DLLs must not name: they link neither C start-up code nor libgcc.
+DLLS = ["bin/QUORVIX.dll", "bin/VEXOHWIO.DLL", "replay/VEXOHWIO.DLL"]
+
+
+def installed(package):
+    return subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], check=True,
+                          stdout=subprocess.PIPE, text=True).stdout
+
+
+def check_sbom(check, root, version, binaries):
+    with open(os.path.join(root, "sbom.spdx.json"), encoding="utf-8") as f:
+        doc = json.load(f)
+    for key in ("spdxVersion", "dataLicense", "SPDXID", "name", "documentNamespace", "creationInfo",
+                "packages", "relationships"):
+        check(key in doc, f"sbom.spdx.json: no {key}")
+    check(doc["spdxVersion"] == "SPDX-2.3" and doc["dataLicense"] == "CC0-1.0"
+          and doc["SPDXID"] == "SPDXRef-DOCUMENT", "sbom.spdx.json: not an SPDX 2.3 document")
+    check(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", doc["creationInfo"]["created"])
+          and doc["creationInfo"]["creators"], f"sbom.spdx.json: creationInfo {doc['creationInfo']}")
+    check(re.match(r"https?://", doc["documentNamespace"]), "sbom.spdx.json: documentNamespace is no URI")
+    packages = {p["SPDXID"]: p for p in doc["packages"]}
+    for p in doc["packages"]:
+        for key in ("name", "downloadLocation", "licenseConcluded", "copyrightText"):
+            check(key in p, f"sbom.spdx.json: package {p['SPDXID']} has no {key}")
+    top = [p for p in doc["packages"] if p["name"] == "QUORVIX"]
+    check(top and top[0]["versionInfo"] == version, "sbom.spdx.json: no QUORVIX package of this version")
+    check({"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES",
+           "relatedSpdxElement": top[0]["SPDXID"]} in doc["relationships"], "sbom.spdx.json: no DESCRIBES")
+
+    # Every component with the installed version, as purl and as versionInfo.
+    by_purl = {}
+    for p in doc["packages"]:
+        for ref in p.get("externalRefs", []):
+            by_purl[ref["referenceLocator"].split("?")[0]] = p
+    for package, name in COMPONENTS.items():
+        v = installed(package)
+        p = by_purl.get(f"pkg:deb/debian/{package}@{v.replace('+', '%2B')}")
+        check(p, f"sbom.spdx.json: no component of the Debian package {package} {v}")
+        check(p["name"] == name and v.startswith(p["versionInfo"]) and p["versionInfo"][0].isdigit(),
+              f"sbom.spdx.json: {package} {v} named {p['name']} {p['versionInfo']}")
+
+    # Every shipped binary is in it; what the DLLs contain is the mingw-w64
+    # runtime's import stubs, what the tool contains includes CLI11 and JSON.
+    names = {p["name"]: i for i, p in packages.items()}
+    for b in binaries:
+        check(b in names, f"sbom.spdx.json: {b} is not listed")
+    contains = {}
+    for r in doc["relationships"]:
+        if r["relationshipType"] in ("CONTAINS", "STATIC_LINK") and r["spdxElementId"] in packages:
+            contains.setdefault(packages[r["spdxElementId"]]["name"], set()).add(
+                packages[r["relatedSpdxElement"]]["name"])
+    tool = contains.get("bin/quorvix-inventory.exe", set())
+    check(set(COMPONENTS.values()) <= tool, f"sbom.spdx.json: the tool contains {sorted(tool)}")
+    for dll in DLLS:
+        check(contains.get(dll) == {"mingw-w64 runtime"}, f"sbom.spdx.json: {dll} contains {contains.get(dll)}")
+
+
+def check_notices(check, root):
+    with open(os.path.join(root, "THIRD-PARTY-NOTICES.txt"), encoding="utf-8") as f:
+        text = f.read()
+    for package, name in COMPONENTS.items():
+        upstream = re.match(r"\d+(\.\d+)*", installed(package)).group(0)
+        check(f"{name} {upstream}" in text, f"THIRD-PARTY-NOTICES.txt does not name {name} {upstream}")
+    for dll in DLLS:
+        block = text.split(f"  {dll}\n")[1].split("\n\n")[0].split("\n  ")[0]
+        check("libgcc" not in block and "crt2" not in block, f"THIRD-PARTY-NOTICES.txt: {dll}: {block}")
+
+
+def codeview(data):
+    """(GUID, age, PDB file name) of the image's CodeView (RSDS) record."""
+    at = data.find(b"RSDS")
+    assert data.find(b"RSDS", at + 1) < 0, "more than one CodeView record"
+    guid = str(uuid.UUID(bytes_le=data[at + 4:at + 20])).upper()
+    age = int.from_bytes(data[at + 20:at + 24], "little")
+    name = data[at + 24:data.index(b"\0", at + 24)].decode("latin-1")
+    return guid, age, name
+
+
+def check_symbols(check, run, pdbutil, zip_path, root, work, binaries):
+    symbols = zip_path[:-len(".zip")] + "-symbols.zip"
+    check(os.path.isfile(symbols), f"{symbols} is missing")
+    top = os.path.basename(symbols)[:-len(".zip")]
+    with zipfile.ZipFile(symbols) as z:
+        z.extractall(work)
+        names = sorted(n for n in z.namelist() if not n.endswith("/"))
+    want = sorted(f"{top}/{os.path.splitext(b)[0]}.pdb" for b in binaries)
+    check(names == want, f"the symbols zip holds {names}, expected {want}")
+    for b in binaries:
+        with open(os.path.join(root, b), "rb") as f:
+            guid, age, name = codeview(f.read())
+        pdb = os.path.join(work, top, os.path.splitext(b)[0] + ".pdb")
+        check(name == os.path.basename(pdb), f"{b}: its CodeView record names {name!r}")
+        summary = run([pdbutil, "dump", "-summary", pdb])
+        m = re.search(r"GUID: \{([0-9A-F-]+)\}", summary)
+        a = re.search(r"Age: (\d+)", summary)
+        check(m and a and m.group(1) == guid and int(a.group(1)) == age,
+              f"{b}: GUID {guid} age {age}, its PDB's:\n{summary}")
+        publics = run([pdbutil, "dump", "-publics", pdb])
+        check("S_PUB32" in publics, f"{pdb} holds no public symbols")
+
+
+def check_checksum_files(check, zip_path):
+    for z in (zip_path, zip_path[:-len(".zip")] + "-symbols.zip"):
+        with open(z, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        with open(z + ".sha256", encoding="ascii") as f:
+            line = f.read()
+        check(line == f"{digest}  {os.path.basename(z)}\n", f"{z}.sha256: {line!r}")
