@@ -8,12 +8,6 @@
 namespace inventory {
 namespace {
 
-template <size_t N>
-const char *FromRange(const char *const (&names)[N], uint32_t first, uint32_t code) {
-    if (code < first || code - first >= N) return nullptr;
-    return names[code - first];
-}
-
 // The names of the set bits from bit first on, joined by separator; "None"
 // when none of them is set.
 template <size_t N>

@@ -7,13 +7,6 @@
 namespace inventory {
 namespace {
 
-// Names for codes first..first+count-1 of a contiguous range.
-template <size_t N>
-const char *FromRange(const char *const (&names)[N], uint32_t first, uint32_t code) {
-    if (code < first || code - first >= N) return nullptr;
-    return names[code - first];
-}
-
 const char *const kChassisTypes[] = {
     "Other", "Unknown", "Desktop", "Low Profile Desktop", "Pizza Box", "Mini Tower",
     "Tower", "Portable", "Laptop", "Notebook", "Hand Held", "Docking Station",

@@ -3,6 +3,7 @@
 // range this tool does not know) has no name: callers show the number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,14 @@ struct NamePart {
     uint32_t value;      // the bits of this part, shifted down
     const char *name;    // "Internal"; nullptr when the value has no name
 };
+
+// The name of code in a table of names for first, first + 1, ...; nullptr
+// outside it.
+template <size_t N>
+const char *FromRange(const char *const (&names)[N], uint32_t first, uint32_t code) {
+    if (code < first || code - first >= N) return nullptr;
+    return names[code - first];
+}
 
 // The parts of a field's value; empty for Naming::kNone.
 std::vector<NamePart> NameValue(Naming naming, uint32_t value);
