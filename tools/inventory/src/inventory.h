@@ -100,9 +100,6 @@ struct Inventory {
     size_t RecordCount() const;  // records of codes 2 to 17
 };
 
-// The query codes of the typed records after code 17, in order.
-constexpr uint32_t kDetailCodes[] = {0x104, 0x110, 0x111, 0x113};
-
 // Keeps only the records of types (and no entry point: it is no structure
 // type), and has the reports show only those types.
 void SelectTypes(Inventory &inv, const std::bitset<256> &types);

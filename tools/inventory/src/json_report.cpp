@@ -165,7 +165,8 @@ Json DmidecodeJson(const std::vector<DmiLine> &lines) {
 
 Json DetailsJson(const Inventory &inv) {
     Json details = Json::array();
-    for (uint32_t code : kDetailCodes) {
+    for (const quorvix::RecordSpec &detail : quorvix::kDetailRecords) {
+        const uint32_t code = detail.code;
         const RecordLayout &layout = *LayoutForCode(code);
         if (!inv.shown.test(static_cast<size_t>(layout.type))) continue;
         Json records = Json::array();

@@ -246,7 +246,8 @@ Inventory ReadInventory(const LibraryAccess &library) {
         list.push_back(MakeRecord(library, layout, Source::kQuery, 0, head));
         FollowLinks(library, layout, list, inv);
     }
-    for (uint32_t code : kDetailCodes) {
+    for (const quorvix::RecordSpec &detail : quorvix::kDetailRecords) {
+        const uint32_t code = detail.code;
         const RecordLayout &layout = *LayoutForCode(code);
         std::vector<uint8_t> head(layout.size, 0);
         if (!Query(library, code, head, inv)) continue;

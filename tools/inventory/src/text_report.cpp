@@ -206,10 +206,10 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
                 }
             if (type == 4) WriteProcessorCheck(inv.processor_check, out);
         }
-        for (uint32_t code : kDetailCodes)
-            if (LayoutForCode(code)->type == type) {
+        for (const quorvix::RecordSpec &detail : quorvix::kDetailRecords)
+            if (detail.type == type) {
                 typed = true;
-                WriteDetails(inv, code, out);
+                WriteDetails(inv, detail.code, out);
             }
         if (!typed) WriteStructures(inv.structures[static_cast<size_t>(type)], type, out);
     }
