@@ -259,6 +259,12 @@ def cmd_short_tables(ctx):
             continue
         if status != 0 or not any(warning in w for w in doc['warnings']):
             problems.append(f'cut at {cut}: exit {status}, warnings {doc["warnings"]}, {err.strip()}')
+        if cut == 5000:
+            # docs/inventory-json.md shows this capture's warning as the tool writes it.
+            with open(os.path.join(ctx.source, 'docs', 'inventory-json.md'), encoding='utf-8') as fh:
+                documented = [line.strip() for line in fh]
+            if not any(w in documented for w in doc['warnings']):
+                problems.append(f'docs/inventory-json.md does not show the warning {doc["warnings"]}')
         status, text, _ = run(ctx, f'short-text-{cut}', ['--image', wine_path(path)])
         if f'Warning: the capture is cut short: {warning}' not in text.decode('latin-1'):
             problems.append(f'cut at {cut}: no warning in the text report')
