@@ -198,7 +198,7 @@ struct SoakPath {
     const char *name;
     const char *exe;
     Companion companion;
-    enum { kNoImage, kVmware, kTooLarge } image;
+    enum { kNoImage, kVmware, kPlainImage, kTooLarge } image;
     bool loads;
     bool hold_companion = false;   // the host keeps VEXOHWIO.DLL loaded throughout
 };
@@ -217,6 +217,7 @@ TEST_P(Soak, NothingIsKeptPerLoad) {
     std::vector<std::string> options = {"--cycles", std::to_string(kCycles)};
     const fs::path log = work_ / "companion.log";
     if (p.image == SoakPath::kVmware) env["VEXOHWIO_IMAGE"] = VmwareDump().string();
+    if (p.image == SoakPath::kPlainImage) env["VEXOHWIO_IMAGE"] = (kUnpacked / "seabios-pc-plain.mem").string();
     if (p.image == SoakPath::kTooLarge) {
         env["VEXOHWIO_IMAGE"] = SparseImage(kLargeImageBytes).string();
         env["VEXOHWIO_LOG"] = log.string();
@@ -260,7 +261,7 @@ TEST_P(Soak, NothingIsKeptPerLoad) {
         std::istringstream lines(ReadText(log));
         size_t loads = 0, mapped = 0, unmapped = 0, ignored = 0;
         for (std::string l; std::getline(lines, l);) {
-            loads += l.rfind("map 0x000F0000 ", 0) == 0;
+            loads += l.rfind("map 0x000F0000 0x0000FFFE ", 0) == 0;   // the BIOS area
             mapped += l.rfind("map ", 0) == 0 && l.compare(l.size() - 10, 10, "0x00000000") != 0;
             unmapped += l.rfind("unmap ", 0) == 0;
             ignored += l.find(" ignored") != std::string::npos;
@@ -279,6 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SoakPath{"replay_vmware", kHost61, Companion::kReplay, SoakPath::kVmware, true},
                       SoakPath{"replay_vmware_companion_held", kHost61, Companion::kReplay, SoakPath::kVmware, true,
                                true},
+                      // Its table lies 0x59C0 above a 64 KiB boundary, where the
+                      // first table mapping starts (a served dump's table lies on one).
+                      SoakPath{"replay_image_companion_held", kHost61, Companion::kReplay, SoakPath::kPlainImage,
+                               true, true},
                       SoakPath{"no_companion", kHost61, Companion::kNone, SoakPath::kNoImage, false},
                       SoakPath{"companion_without_memory", kHost61, Companion::kReplay, SoakPath::kTooLarge, false}),
     [](const ::testing::TestParamInfo<SoakPath> &i) { return std::string(i.param.name); });

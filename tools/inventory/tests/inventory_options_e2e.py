@@ -5,7 +5,8 @@ Subcommands (one ctest test each; the driver inventory_e2e.py holds the
 folders, Wine and dmidecode helpers):
   strings NAME   -s KEYWORD for every keyword against dmidecode -s on a dump fixture
   strings_names  -s processor-family and chassis-type for every code, on a made table
-  types          -t in JSON and text against the full run
+  types          -t in JSON and text against the full run; the structures past the end of
+                 the table that -t shows and dmidecode -t leaves out ("_SM_" and "_SM3_")
   bad_images     each image that cannot be used or was not used: its message, exit 1
   short_tables   a dump cut short: the warning, and the records it holds against dmidecode
   dump_bin       --dump-bin under 6.2, dmidecode reads it, --image replays it under 6.1
@@ -198,7 +199,45 @@ def cmd_types(ctx):
     headings = [line for line in text.decode('latin-1').splitlines() if line.startswith('Type ')]
     if status != 0 or len(headings) != 1 or not headings[0].startswith('Type 3, '):
         problems.append(f'-t 3 text: exit {status}, headings {headings}')
-    return e2e.report(problems, '-t shows the chosen types alone, their records as in the full run')
+    past_the_end(ctx, problems)
+    return e2e.report(problems, '-t shows the chosen types alone, their records as in the full run, and the'
+                                ' structures dmidecode leaves out past the end of the table')
+
+
+def smbios3_dump(table):
+    """A dmidecode --dump-bin file with an SMBIOS 3.0 "_SM3_" entry point."""
+    ep = bytearray(0x18)
+    ep[0:5], ep[6], ep[7], ep[0x0A] = b'_SM3_', 0x18, 3, 1
+    struct.pack_into('<IQ', ep, 0x0C, len(table), 0x20)
+    ep[5] = -sum(ep) & 0xFF
+    return bytes(ep) + bytes(0x20 - len(ep)) + table
+
+
+def past_the_end(ctx, problems):
+    """The README's difference: -t shows a chassis that dmidecode stops
+    before, after the structure count under "_SM_" and after the first
+    type 127 under "_SM3_"."""
+    def numbered(parts):
+        return b''.join(p[:2] + struct.pack('<H', 0x10 + i) + p[4:] for i, p in enumerate(parts))
+    head = [structure(0, 0x12, {0x04: 1}, [b'Vendor']), structure(3, 0x09, {0x04: 1, 0x05: 3}, [b'Early'])]
+    late = structure(3, 0x09, {0x04: 1, 0x05: 0x0A}, [b'Late'])
+    end = structure(127, 4, {}, [])
+    cases = [('sm-count', legacy_dump(numbered(head + [late, end]), len(head)), 0x12),
+             ('sm3-end', smbios3_dump(numbered(head + [end, late])), 0x13)]
+    for label, dump, late_handle in cases:
+        path = os.path.join(ctx.work, f'past-the-end-{label}.bin')
+        with open(path, 'wb') as fh:
+            fh.write(dump)
+        status, out, err = run(ctx, 'types-' + label, ['--image', wine_path(path), '-t', '3', '--json'])
+        doc = e2e.load_json(out, problems)
+        theirs = dmidecode(['--from-dump', path, '-t', '3']).stdout.decode('latin-1')
+        if doc is None:
+            continue
+        mine = [r['handle'] for t in doc['structures'] for r in t['records']]
+        if status != 0 or mine != [0x11, late_handle] or 'Handle 0x0011, DMI type 3' not in theirs or \
+                f'Handle 0x{late_handle:04X}' in theirs:
+            problems.append(f'{label}: exit {status}, the tool shows {[hex(h) for h in mine]}, dmidecode'
+                            f' {theirs.count("Handle 0x")} ({err.strip()})')
 
 
 # ---- images that cannot be used --------------------------------------------
@@ -259,6 +298,12 @@ def cmd_short_tables(ctx):
             continue
         if status != 0 or not any(warning in w for w in doc['warnings']):
             problems.append(f'cut at {cut}: exit {status}, warnings {doc["warnings"]}, {err.strip()}')
+        if cut == 5000:
+            # docs/inventory-json.md shows this capture's warning as the tool writes it.
+            with open(os.path.join(ctx.source, 'docs', 'inventory-json.md'), encoding='utf-8') as fh:
+                documented = [line.strip() for line in fh]
+            if not any(w in documented for w in doc['warnings']):
+                problems.append(f'docs/inventory-json.md does not show the warning {doc["warnings"]}')
         status, text, _ = run(ctx, f'short-text-{cut}', ['--image', wine_path(path)])
         if f'Warning: the capture is cut short: {warning}' not in text.decode('latin-1'):
             problems.append(f'cut at {cut}: no warning in the text report')
