@@ -123,9 +123,11 @@ std::string Unusable(const vexohwio::CaptureReading &r, size_t size) {
               std::to_string(size) + " bytes";
         break;
     }
+    // A stray entry point is the likelier cause: say it first.
     if (r.stray_anchor)
-        why += "; it holds an SMBIOS entry point at offset " + Hex(r.stray_anchor - 1) +
-               ", as a part of a memory image does (a memory image holds at least the first 1 MiB)";
+        why = "it holds an SMBIOS entry point at offset " + Hex(r.stray_anchor - 1) +
+              ", as a part of a memory image does (a memory image holds at least the first 1 MiB); read as it"
+              " stands, it is " + why;
     return why;
 }
 

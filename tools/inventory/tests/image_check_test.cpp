@@ -103,11 +103,11 @@ TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
         {"flat.mem", "--image flat.mem: a memory image without a \"_DMI_\" entry point in its BIOS area"},
         {"above.mem", "--image above.mem: a memory image whose entry point (at 0x000F5B50) puts the table of 1085"
                       " bytes at 0x00FFFBC0, beyond the image's 1048576 bytes"},
-        {"below.mem", "--image below.mem: a firmware-table service answer whose table is empty (Length 0): it holds"
-                      " no structure; it holds an SMBIOS entry point at offset 0x000F5B50, as a part of a memory"
-                      " image does"},
-        {"fseg.bin", "--image fseg.bin: a firmware-table service answer whose table is empty (Length 0): it holds"
-                     " no structure; it holds an SMBIOS entry point at offset 0x00005B40"},
+        {"below.mem", "--image below.mem: it holds an SMBIOS entry point at offset 0x000F5B50, as a part of a"
+                      " memory image does (a memory image holds at least the first 1 MiB); read as it stands, it is"
+                      " a firmware-table service answer whose table is empty (Length 0): it holds no structure"},
+        {"fseg.bin", "--image fseg.bin: it holds an SMBIOS entry point at offset 0x00005B40, as a part of a memory"
+                     " image does"},
         {"zeros.bin", "--image zeros.bin: a firmware-table service answer whose table is empty (Length 0)"},
         {"ep-only.bin", "--image ep-only.bin: a dmidecode --dump-bin file that holds its entry point and no table"},
         {"cat.bin", "--image cat.bin: an SMBIOS entry point at offset 0 that puts the table at 0x7AC6B000, outside"
