@@ -10,6 +10,11 @@ foreach(var COMPILER SOURCE OUT)
         message(FATAL_ERROR "check-header.cmake: ${var} is not set (-D${var}=...)")
     endif()
 endforeach()
+# EXPECT may be empty but must be given: unset, it would read as a regular
+# expression that every message matches.
+if(NOT DEFINED EXPECT)
+    message(FATAL_ERROR "check-header.cmake: EXPECT is not set (-DEXPECT= for a compile that must succeed)")
+endif()
 get_filename_component(out_dir "${OUT}" DIRECTORY)
 file(MAKE_DIRECTORY "${out_dir}")
 execute_process(COMMAND ${COMPILER} ${FLAGS} -c ${SOURCE} -o ${OUT}

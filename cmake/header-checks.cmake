@@ -61,3 +61,10 @@ add_test(NAME header_helper_needs_a_compiler COMMAND ${CMAKE_COMMAND}
     -DSOURCE=${PROJECT_SOURCE_DIR}/tests/header/modes.c -DOUT=${CMAKE_BINARY_DIR}/header-check/none.o
     -P ${PROJECT_SOURCE_DIR}/cmake/check-header.cmake)
 set_tests_properties(header_helper_needs_a_compiler PROPERTIES PASS_REGULAR_EXPRESSION "COMPILER is not set")
+# Nor without EXPECT: an unset EXPECT would take the "must fail" branch and
+# match any message, so a compile that failed would pass.
+add_test(NAME header_helper_needs_expect COMMAND ${CMAKE_COMMAND}
+    -DCOMPILER=${CMAKE_C_COMPILER} -DSOURCE=${PROJECT_SOURCE_DIR}/tests/header/modes.c
+    -DOUT=${CMAKE_BINARY_DIR}/header-check/no-expect.o
+    -P ${PROJECT_SOURCE_DIR}/cmake/check-header.cmake)
+set_tests_properties(header_helper_needs_expect PROPERTIES PASS_REGULAR_EXPRESSION "EXPECT is not set")

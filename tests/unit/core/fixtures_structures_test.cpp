@@ -17,6 +17,7 @@
 //     has one (the made structures of structures_test do).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@
 #include "quorvix.h"
 #include "support/fixtures.h"
 #include "support/real_fixtures.h"
+#include "support/table_builder.h"
 
 namespace quorvix {
 namespace {
@@ -229,6 +231,40 @@ TEST_P(RealTableStructures, StructureAndMemoryRecordsAgreeWithDmidecode) {
         }
         ASSERT_EQ(ours.size(), theirs.size());
         for (size_t i = 0; i < ours.size(); ++i) CheckDetail(ours[i], *theirs[i]);
+    }
+}
+
+// Made structures, one of each of types 4, 16, 17 and 19 at every Length
+// from the header to the one its last field just fits: each byte of the
+// formatted area differs from its neighbours, and each string field names
+// a string of its own, so a field taken from a wrong offset or at a wrong
+// width shows even where real tables hold zeros.
+TEST(MadeStructures, EveryFieldOfTheNewRecordsAtEveryLength) {
+    for (uint8_t type : {uint8_t{4}, uint8_t{16}, uint8_t{17}, uint8_t{19}}) {
+        unsigned full = 4;
+        for (const Field &f : FieldsOf(type)) full = std::max(full, f.src + (f.string ? 1u : unsigned(f.width)));
+        for (unsigned length = 4; length <= full; ++length) {
+            SCOPED_TRACE("type " + std::to_string(type) + ", Length " + std::to_string(length));
+            DmiStructure d;
+            d.type = type;
+            d.handle = 0x4321;
+            d.length = length;
+            d.data = {type, static_cast<uint8_t>(length), 0x21, 0x43};
+            for (unsigned off = 4; off < length; ++off) d.data.push_back(static_cast<uint8_t>(off * 7 + 0x21));
+            for (const Field &f : FieldsOf(type)) {
+                if (!f.string) continue;
+                d.strings.push_back(std::string("string at ") + std::to_string(f.src));
+                if (f.src < length) d.data[f.src] = static_cast<uint8_t>(d.strings.size());
+            }
+            test::TableBuilder t;
+            t.Add(type, d.handle, std::vector<uint8_t>(d.data.begin() + 4, d.data.end()), d.strings);
+            ResetDecodeState();
+            ASSERT_TRUE(WalkStructureTable(t.Bytes().data(), static_cast<uint32_t>(t.Bytes().size())));
+            const uint8_t *rec = g_decode.heads[ListOfCode(CodeOf(type))];
+            ASSERT_NE(rec, nullptr);
+            CheckDetail(rec, d);
+            ResetDecodeState();
+        }
     }
 }
 
