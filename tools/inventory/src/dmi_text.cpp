@@ -8,10 +8,6 @@
 namespace inventory {
 namespace {
 
-const char kOutOfSpec[] = "<OUT OF SPEC>";
-
-std::string Named(const char *name) { return name ? name : kOutOfSpec; }
-
 std::string Format(const char *format, unsigned long long value) {
     char text[32];
     std::snprintf(text, sizeof text, format, value);
@@ -128,9 +124,9 @@ void Processor(const Record &r, const StructureValue *s, uint16_t version, Lines
 
 void MemoryArray(const Record &r, Lines &out) {
     if (r.Length() < 0x0F) return;
-    out.Add("Location", Named(MemoryArrayLocationName(static_cast<uint8_t>(FieldAt(r, 0x04)))));
-    out.Add("Use", Named(MemoryArrayUseName(static_cast<uint8_t>(FieldAt(r, 0x05)))));
-    out.Add("Error Correction Type", Named(MemoryErrorCorrectionName(static_cast<uint8_t>(FieldAt(r, 0x06)))));
+    out.Add("Location", OrUnnamed(MemoryArrayLocationName(static_cast<uint8_t>(FieldAt(r, 0x04)))));
+    out.Add("Use", OrUnnamed(MemoryArrayUseName(static_cast<uint8_t>(FieldAt(r, 0x05)))));
+    out.Add("Error Correction Type", OrUnnamed(MemoryErrorCorrectionName(static_cast<uint8_t>(FieldAt(r, 0x06)))));
     const uint64_t capacity = FieldAt(r, 0x07);
     if (capacity == 0x80000000)
         out.Add("Maximum Capacity", r.Length() < 0x17 ? "Unknown" : MemorySizeText(FieldAt(r, 0x0F), 0));
@@ -148,12 +144,12 @@ void MemoryDevice(const Record &r, const StructureValue *s, Lines &out) {
     out.Add("Total Width", Width(FieldAt(r, 0x08)));
     out.Add("Data Width", Width(FieldAt(r, 0x0A)));
     out.Add("Size", DeviceSizeText(r));
-    out.Add("Form Factor", Named(MemoryFormFactorName(static_cast<uint8_t>(FieldAt(r, 0x0E)))));
+    out.Add("Form Factor", OrUnnamed(MemoryFormFactorName(static_cast<uint8_t>(FieldAt(r, 0x0E)))));
     const uint64_t set = FieldAt(r, 0x0F);
     out.Add("Set", set == 0 ? "None" : set == 0xFF ? "Unknown" : Format("%llu", set));
     out.Add("Locator", StringAt(r, 0x10, s));
     out.Add("Bank Locator", StringAt(r, 0x11, s));
-    out.Add("Type", Named(MemoryTypeName(static_cast<uint8_t>(FieldAt(r, 0x12)))));
+    out.Add("Type", OrUnnamed(MemoryTypeName(static_cast<uint8_t>(FieldAt(r, 0x12)))));
     out.Add("Type Detail", MemoryTypeDetailText(static_cast<uint16_t>(FieldAt(r, 0x13))));
     if (length < 0x17) return;
     // No module in the slot: dmidecode leaves the rest out as irrelevant.
@@ -174,7 +170,7 @@ void MemoryDevice(const Record &r, const StructureValue *s, Lines &out) {
     out.Add("Maximum Voltage", Voltage(FieldAt(r, 0x24)));
     out.Add("Configured Voltage", Voltage(FieldAt(r, 0x26)));
     if (length < 0x34) return;
-    out.Add("Memory Technology", Named(MemoryTechnologyName(static_cast<uint8_t>(FieldAt(r, 0x28)))));
+    out.Add("Memory Technology", OrUnnamed(MemoryTechnologyName(static_cast<uint8_t>(FieldAt(r, 0x28)))));
     out.Add("Memory Operating Mode Capability", OperatingModeText(static_cast<uint16_t>(FieldAt(r, 0x29))));
     out.Add("Firmware Version", StringAt(r, 0x2B, s));
     out.Add("Module Manufacturer ID", ManufacturerId(FieldAt(r, 0x2C)));

@@ -42,9 +42,6 @@ const Keyword kKeywords[] = {
     {"processor-frequency", 4, 0x16, V::kFrequency},
 };
 
-// What dmidecode prints for a code the SMBIOS standard gives no name.
-const char kDmidecodeUnnamed[] = "<OUT OF SPEC>";
-
 std::string StringText(const Referent &referent) {
     return referent.string ? DmidecodePrintable(referent.string->bytes) : "Not Specified";
 }
@@ -147,8 +144,7 @@ std::string ProcessorFamilyText(uint8_t family, uint8_t length, const std::strin
         if (length >= 0x08 && MadeBy(manufacturer, "AMD")) return "K7";
         return "Core 2 or K7";
     }
-    const char *name = ProcessorFamily2Name(code);
-    return name ? name : kDmidecodeUnnamed;
+    return OrUnnamed(ProcessorFamily2Name(code));
 }
 
 void WriteKeyword(const Inventory &inv, const Keyword &keyword, std::ostream &out) {
@@ -166,11 +162,7 @@ void WriteKeyword(const Inventory &inv, const Keyword &keyword, std::ostream &ou
         if (field.structure_offset >= record.Length()) continue;  // the structure is too short
         switch (keyword.value) {
         case V::kString: out << StringText(record.referents[i]); break;
-        case V::kChassisType: {
-            const char *name = ChassisTypeName(static_cast<uint8_t>(record.Integer(field)));
-            out << (name ? name : kDmidecodeUnnamed);
-            break;
-        }
+        case V::kChassisType: out << OrUnnamed(ChassisTypeName(static_cast<uint8_t>(record.Integer(field)))); break;
         case V::kProcessorFamily:
             out << ProcessorFamilyText(static_cast<uint8_t>(record.Integer(field)), record.Length(),
                                        ManufacturerOf(record), version, Family2Of(inv, record));

@@ -19,6 +19,12 @@ struct NamePart {
     const char *name;    // "Internal"; nullptr when the value has no name
 };
 
+// What dmidecode prints for a code the SMBIOS standard gives no name.
+inline constexpr char kDmidecodeUnnamed[] = "<OUT OF SPEC>";
+
+// name, or dmidecode's word for a code without one.
+inline const char *OrUnnamed(const char *name) { return name ? name : kDmidecodeUnnamed; }
+
 // The name of code in a table of names for first, first + 1, ...; nullptr
 // outside it.
 template <size_t N>

@@ -58,9 +58,7 @@ Summary MakeSummary(const Inventory &inv) {
                 structure->formatted[0x10])
                 locator = "<BAD INDEX>";
             Summary::Device device{locator, bank, DeviceSizeText(d),
-                                   MemoryTypeName(static_cast<uint8_t>(FieldAt(d, 0x12)))
-                                       ? MemoryTypeName(static_cast<uint8_t>(FieldAt(d, 0x12)))
-                                       : "<OUT OF SPEC>",
+                                   OrUnnamed(MemoryTypeName(static_cast<uint8_t>(FieldAt(d, 0x12)))),
                                    d.Length() >= 0x17 ? DeviceSpeedText(d) : "Unknown", DeviceMegabytes(d)};
             if (device.megabytes) {
                 ++s.populated;
