@@ -38,15 +38,15 @@ const quorvix::RecordSpec *DetailOf(uint8_t type) {
     return nullptr;
 }
 
-// The handle or string array a record of spec makes.
-void AllocateArrays(const quorvix::RecordSpec &spec, const TableView &table, const StructureExtent &s) {
-    for (uint8_t i = 0; i < spec.field_count; ++i) {
-        const quorvix::FieldKind kind = spec.fields[i].kind;
+// The handle or string array that record makes.
+void AllocateArrays(const quorvix::RecordSpec &record, const TableView &table, const StructureExtent &s) {
+    for (uint8_t i = 0; i < record.field_count; ++i) {
+        const quorvix::FieldKind kind = record.fields[i].kind;
         if (kind == quorvix::FieldKind::kHandleArray) {
             quorvix::AllocateBlock(s.length < 15 ? 0u : (s.length - 15u) / 2u * 2u);
         } else if (kind == quorvix::FieldKind::kStringArray) {
             // Count references; the Count is the structure byte the field before holds.
-            const int16_t count_at = spec.fields[i - 1].structure_offset;
+            const int16_t count_at = record.fields[i - 1].structure_offset;
             quorvix::AllocateBlock(table.Field(s.pos, static_cast<uint32_t>(count_at)) * 4u);
         }
     }
@@ -62,13 +62,13 @@ uint32_t LimitWalk(const TableView &table) {
         if (!quorvix::NextStructure(table, pos, &s)) break;
         if (s.type < quorvix::kTypeCount) {
             ++decoded;
-            const quorvix::RecordSpec &spec = quorvix::kTypeRecords[s.type];
-            quorvix::AllocateBlock(spec.size);
-            if (spec.strings == quorvix::StringRule::kClearThenCollect) {
+            const quorvix::RecordSpec &record = quorvix::kTypeRecords[s.type];
+            quorvix::AllocateBlock(record.size);
+            if (record.strings == quorvix::StringRule::kClearThenCollect) {
                 std::memset(g_slots, 0, sizeof g_slots);
                 Clobber(g_slots);
             }
-            AllocateArrays(spec, table, s);
+            AllocateArrays(record, table, s);
         }
         // Every structure: one scan of its strings, its record of codes
         // 0x104 to 0x113 where its type has one, its StructureRecord and

@@ -83,8 +83,8 @@ def gather(args, config):
     """[(binary, {debian package: sorted file names})], and the packages used."""
     cache = {}
     binaries = []
-    for spec in args.binary:
-        name, map_path = spec.split("=", 1)
+    for argument in args.binary:
+        name, map_path = argument.split("=", 1)
         taken = {}
         for path, members in linked_files(map_path).items():
             package = debian_package_of(path, cache)

@@ -63,8 +63,8 @@ def main():
     if args.symbol:
         stem = os.path.basename(args.zip)[:-len(".zip")] + "-symbols"
         symbols = {}
-        for spec in args.symbol:
-            name, path = spec.split("=", 1)
+        for argument in args.symbol:
+            name, path = argument.split("=", 1)
             with open(path, "rb") as f:
                 symbols[f"{stem}/{name}"] = f.read()
         write_zip(os.path.join(args.out, stem + ".zip"), symbols, args.epoch, args.out)

@@ -153,10 +153,10 @@ struct Structure {
 // array could not be allocated (its reference stays 0).
 template <unsigned I, size_t J>
 bool FillRun(const Structure &st, uint8_t *rec) {
-    constexpr RecordSpec spec = ListRecord(I);
+    constexpr RecordSpec record = ListRecord(I);
     constexpr Run r = kRuns<I>.run[J];
-    constexpr bool within = spec.reads == FieldReads::kWithinLength;
-    constexpr bool own = spec.strings == StringRule::kOwn;
+    constexpr bool within = record.reads == FieldReads::kWithinLength;
+    constexpr bool own = record.strings == StringRule::kOwn;
     const Source &src = st.src;
     if constexpr (r.op == Op::kCopy) {
         // The walk placed the structure with Length >= 4: its header is inside.
@@ -164,7 +164,7 @@ bool FillRun(const Structure &st, uint8_t *rec) {
             // The fields of the run that lie wholly inside, then zeros.
             uint32_t inside = 0;
             for (uint32_t k = r.first; k < r.first + r.fields; ++k) {
-                const FieldSpec &f = spec.fields[k];
+                const FieldSpec &f = record.fields[k];
                 if (static_cast<uint32_t>(f.structure_offset) + f.width > st.s.length) break;
                 inside += f.width;
             }
@@ -219,30 +219,30 @@ bool FillRuns(const Structure &st, uint8_t *rec, std::index_sequence<J...>) {
 // list of the structure's type.
 template <unsigned I>
 bool DecodeAs(const Structure &st, unsigned list) {
-    constexpr RecordSpec spec = ListRecord(I);
+    constexpr RecordSpec record = ListRecord(I);
     constexpr Runs runs = kRuns<I>;
     static_assert(runs.count <= kMaxRuns, "more runs than a record holds");
     // Codes 2 to 17 have a block each (ReleaseRecords gives back each list's
     // first); the records of codes 0x104 and up come from the arena.
-    uint8_t *rec = I < kDetailList ? AllocateBlock(spec.size) : AllocateFromArena(spec.size);
+    uint8_t *rec = I < kDetailList ? AllocateBlock(record.size) : AllocateFromArena(record.size);
     if (!rec) return false;
     if constexpr (AllocatesAnArray(runs)) {
         // Zeroed first, so a second allocation that fails leaves a null
         // array reference behind rather than stale heap bytes.
-        std::memset(rec, 0, spec.size);
+        std::memset(rec, 0, record.size);
     } else {
         // The runs write every other byte (the lists tile their records).
-        PutU32(rec, static_cast<uint32_t>(spec.link_offset), 0);
+        PutU32(rec, static_cast<uint32_t>(record.link_offset), 0);
     }
     Append(list, rec);
-    if constexpr (spec.strings == StringRule::kClearThenCollect) {
+    if constexpr (record.strings == StringRule::kClearThenCollect) {
         // Slots above slots_used are 0 already, so this empties all 255.
         // (Clearing the whole table each time also stalls the slot reads
         // that follow it.)
         std::memset(g_decode.slots + 1, 0, g_decode.slots_used * sizeof g_decode.slots[0]);
         g_decode.slots_used = 0;
     }
-    if constexpr (spec.strings == StringRule::kCollect || spec.strings == StringRule::kClearThenCollect)
+    if constexpr (record.strings == StringRule::kCollect || record.strings == StringRule::kClearThenCollect)
         CollectStrings(st.own);
     return FillRuns<I>(st, rec, std::make_index_sequence<runs.count>());
 }

@@ -14,12 +14,12 @@ extern "C" int VEXO_CDECL VEXOIoControl(uint32_t code, const void * /*in*/, uint
                                         void *out, uint32_t out_size, uint32_t *count) {
     using namespace quorvix;
     if (!count || !out) return 0;
-    const RecordSpec *spec = RecordForCode(code);
-    if (!spec) {
+    const RecordSpec *record = RecordForCode(code);
+    if (!record) {
         *count = 0;
         return 0;
     }
-    const uint32_t size = spec->size;
+    const uint32_t size = record->size;
     if (out_size != size) return 0;
     auto *dst = static_cast<uint8_t *>(out);
     if (code == VEXO_QUERY_LIBRARY_INFO) {

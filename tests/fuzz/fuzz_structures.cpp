@@ -31,9 +31,9 @@ uint32_t OwnString(const Model &m, const ModelStructure &s, uint8_t n) {
     return n != 0 && n <= s.strings.size() ? Address(m.base) + s.strings[n - 1u] : 0;
 }
 
-void CheckDetail(const Model &m, const ModelStructure &s, const RecordSpec &spec, const uint8_t *rec) {
-    for (uint8_t i = 0; i < spec.field_count; ++i) {
-        const FieldSpec &f = spec.fields[i];
+void CheckDetail(const Model &m, const ModelStructure &s, const RecordSpec &record, const uint8_t *rec) {
+    for (uint8_t i = 0; i < record.field_count; ++i) {
+        const FieldSpec &f = record.fields[i];
         const uint32_t end = static_cast<uint32_t>(f.structure_offset) + f.width;
         const bool inside = end <= s.length;
         if (f.kind == FieldKind::kString) {

@@ -23,10 +23,10 @@ FieldKind ShownAs(quorvix::FieldKind kind) {
     return FieldKind::kInteger;
 }
 
-RecordLayout MakeLayout(const quorvix::RecordSpec &spec, uint32_t code, int type) {
-    RecordLayout layout{code, type, spec.record_name, spec.structure_name, spec.size, spec.link_offset, {}};
-    for (uint8_t i = 0; i < spec.field_count; ++i) {
-        const quorvix::FieldSpec &f = spec.fields[i];
+RecordLayout MakeLayout(const quorvix::RecordSpec &record, uint32_t code, int type) {
+    RecordLayout layout{code, type, record.record_name, record.structure_name, record.size, record.link_offset, {}};
+    for (uint8_t i = 0; i < record.field_count; ++i) {
+        const quorvix::FieldSpec &f = record.fields[i];
         layout.fields.push_back({f.name, f.record_offset, f.width, f.structure_offset, ShownAs(f.kind), f.names});
     }
     return layout;
