@@ -60,7 +60,7 @@ uint32_t LimitWalk(const TableView &table) {
     while (pos < table.length) {
         StructureExtent s;
         if (!quorvix::NextStructure(table, pos, &s)) break;
-        if (s.type < quorvix::kTypeCount) {
+        if (s.type < quorvix::kTypesWithTypeRecord) {
             ++decoded;
             const quorvix::RecordSpec &record = quorvix::kTypeRecords[s.type];
             quorvix::AllocateBlock(record.size);

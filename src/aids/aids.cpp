@@ -85,7 +85,7 @@ int32_t DumpStructureTable() {
 }
 
 int32_t GetStructureCount(int32_t type) {
-    if (type < 0 || type >= static_cast<int32_t>(kTypeCount)) return 0;
+    if (type < 0 || type >= static_cast<int32_t>(kTypesWithTypeRecord)) return 0;
     return static_cast<int32_t>(g_bios.counts[type]);
 }
 
@@ -95,7 +95,7 @@ void ReleaseRecords() {
     // allocated (and chained).
     if (g_decode.entry_point) ReleaseBlock(g_decode.entry_point);
     g_decode.entry_point = nullptr;
-    for (unsigned t = 0; t < kTypeCount; ++t) {
+    for (unsigned t = 0; t < kTypesWithTypeRecord; ++t) {
         if (g_decode.heads[t]) ReleaseBlock(g_decode.heads[t]);
         g_decode.heads[t] = nullptr;
         g_decode.tails[t] = nullptr;

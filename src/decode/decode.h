@@ -11,14 +11,16 @@
 
 namespace quorvix {
 
-constexpr unsigned kTypeCount = kTypeRecordCount;  // types 0 to 15 have a record of codes 2 to 17
+// The number of structure types that have a record of codes 2 to 17: types
+// 0 to 15, one record each, in type order (kTypeRecords).
+constexpr unsigned kTypesWithTypeRecord = kTypeRecordCount;
 constexpr unsigned kSlotCount = 255;               // string slots 1 to 255
 constexpr uint32_t kEntryPointRecordSize = sizeof(EntryPointRecord);
 
 // The lists: 0 to 15 hold the records of types 0 to 15 (codes 2 to 17),
 // then one list per record of kDetailRecords (codes 0x104 to 0x113), then
 // the StructureRecords of types 0 to 255 (codes 0x200 to 0x2FF).
-constexpr unsigned kDetailList = kTypeCount;
+constexpr unsigned kDetailList = kTypesWithTypeRecord;
 constexpr unsigned kStructureList = kDetailList + kDetailRecordCount;
 constexpr unsigned kListCount = kStructureList + kStructureTypeCount;
 
@@ -84,7 +86,7 @@ inline uint32_t ResolveString(uint8_t number) { return number == 0 ? 0 : g_decod
 
 // The first record of the list of type t, or null.
 inline const uint8_t *ListHead(unsigned type) {
-    return type < kTypeCount ? g_decode.heads[type] : nullptr;
+    return type < kTypesWithTypeRecord ? g_decode.heads[type] : nullptr;
 }
 // The link stored in a record of type t.
 inline const uint8_t *RecordLink(unsigned type, const uint8_t *rec) {
@@ -98,7 +100,7 @@ inline const uint8_t *ListLink(unsigned list, const uint8_t *rec) {
 // The list that holds the records of query code code, or -1 for a code of
 // no list (1, 0x100, and every code that has no record).
 constexpr int ListOfCode(uint32_t code) {
-    if (code >= 2 && code < 2 + kTypeCount) return static_cast<int>(code - 2);
+    if (code >= 2 && code < 2 + kTypesWithTypeRecord) return static_cast<int>(code - 2);
     for (unsigned i = 0; i < kDetailRecordCount; ++i) {
         if (kDetailRecords[i].code == code) return static_cast<int>(kDetailList + i);
     }

@@ -268,13 +268,15 @@ constexpr std::array<uint8_t, kStructureTypeCount> kDetailLists = MakeDetailList
 
 }  // namespace
 
-uint32_t RecordSize(unsigned type) { return type < kTypeCount ? kTypeRecords[type].size : 0; }
+uint32_t RecordSize(unsigned type) {
+    return type < kTypesWithTypeRecord ? kTypeRecords[type].size : 0;
+}
 
 bool DecodeStructure(const TableView &table, const StructureExtent &s) {
     OwnStrings own;
     FindOwnStrings(table, s, own);
     const Structure st = {table, s, {table.base + s.pos, table.length - s.pos}, own};
-    if (s.type < kTypeCount && !kDecoders[s.type](st, s.type)) return false;
+    if (s.type < kTypesWithTypeRecord && !kDecoders[s.type](st, s.type)) return false;
     const unsigned detail = kDetailLists[s.type];
     if (detail != 0 && !kDecoders[detail](st, detail)) return false;
     return kDecoders[kStructureList](st, kStructureList + s.type);

@@ -15,7 +15,7 @@ bool WalkTable(const TableView &table, uint32_t *counts) {
         StructureExtent s;
         if (!NextStructure(table, pos, &s)) break;
         ++g_decode.visited;
-        if (counts && s.type < kTypeCount) ++counts[s.type];
+        if (counts && s.type < kTypesWithTypeRecord) ++counts[s.type];
         if (!DecodeStructure(table, s)) return false;
         pos = s.end;
     }

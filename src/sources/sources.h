@@ -23,7 +23,7 @@ struct BiosAreaState {
     uint32_t table_mapping;       // where the table is read
     uint32_t table_mapped;        // what the map call returned for the table, or 0
                                   // (unmapped at a dynamic unload only)
-    uint32_t counts[kTypeCount];  // structures met per type by this walk
+    uint32_t counts[kTypesWithTypeRecord];  // structures met per type by this walk
 };
 extern BiosAreaState g_bios;
 

@@ -155,9 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const fuzz::WalkOutcome outcome = fuzz::PredictWalk(model, fail_at > 1 ? fail_at - 1 : 0);
             FUZZ_CHECK(attached == !outcome.Failed(), "attach answered %d", attached);
             fuzz::CheckRecords(model, outcome);
-            uint32_t counts[kTypeCount] = {};
+            uint32_t counts[kTypesWithTypeRecord] = {};
             for (size_t d = 0; d < outcome.attempted; ++d) ++counts[model.structures[model.decodable[d]].type];
-            for (unsigned i = 0; i < kTypeCount; ++i) {
+            for (unsigned i = 0; i < kTypesWithTypeRecord; ++i) {
                 FUZZ_CHECK(g_bios.counts[i] == counts[i] && GetStructureCount(static_cast<int32_t>(i)) ==
                                                                 static_cast<int32_t>(counts[i]),
                            "type %u counted %u times, expected %u", i, g_bios.counts[i], counts[i]);

@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(attached == !outcome.Failed(), "attach answered %d", attached);
     fuzz::CheckRecords(model, outcome);
     FUZZ_CHECK(g_decode.entry_point == nullptr, "an entry-point record under the firmware source");
-    for (unsigned t = 0; t < kTypeCount; ++t) FUZZ_CHECK(g_bios.counts[t] == 0, "type %u counted", t);
+    for (unsigned t = 0; t < kTypesWithTypeRecord; ++t) {
+        FUZZ_CHECK(g_bios.counts[t] == 0, "type %u counted", t);
+    }
     FUZZ_CHECK(world.messages.empty() && world.map_calls == 0, "the firmware source used the companion");
     fuzz::CheckQueries();
 

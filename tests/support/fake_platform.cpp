@@ -155,7 +155,7 @@ size_t ListLength(unsigned list) {
 
 size_t RecordTotal() {
     size_t n = 0;
-    for (unsigned t = 0; t < kTypeCount; ++t) n += ListLength(t);
+    for (unsigned t = 0; t < kTypesWithTypeRecord; ++t) n += ListLength(t);
     return n;
 }
 
@@ -198,6 +198,12 @@ void FakePlatform::PutEntryPoint(uint32_t offset, uint16_t table_length, uint32_
         static_cast<uint8_t>(table_address >> 16), static_cast<uint8_t>(table_address >> 24),
         static_cast<uint8_t>(structures), static_cast<uint8_t>(structures >> 8), bcd_revision};
     PutBiosArea(offset, ep);
+}
+
+void FakePlatform::PutSmEntryPoint(uint32_t offset, uint8_t major, uint8_t minor) {
+    // Anchor, checksum, length 0x1F, version, largest structure, revision,
+    // formatted area.
+    PutBiosArea(offset, {'_', 'S', 'M', '_', 0, 0x1F, major, minor, 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
 void FakePlatform::ServeBiosTable(uint32_t address, const std::vector<uint8_t> &table,

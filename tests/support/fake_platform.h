@@ -64,6 +64,10 @@ struct FakePlatform {
     // A legacy "_DMI_" entry point at offset of the BIOS area.
     void PutEntryPoint(uint32_t offset, uint16_t table_length, uint32_t table_address,
                        uint16_t structures = 0, uint8_t bcd_revision = 0x24, uint8_t checksum = 0x5A);
+    // The first 16 bytes of an SMBIOS 2.x "_SM_" entry point of version
+    // major.minor at offset of the BIOS area; its "_DMI_" part, at offset +
+    // 0x10, is PutEntryPoint's.
+    void PutSmEntryPoint(uint32_t offset, uint8_t major, uint8_t minor);
     // The BIOS area's entry point (at entry_point_offset) names table, which
     // lies at physical address.
     void ServeBiosTable(uint32_t address, const std::vector<uint8_t> &table,

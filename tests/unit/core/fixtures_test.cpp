@@ -59,7 +59,7 @@ struct FieldSpec {
 #define QV_SPECIAL(T, m, kind, src) FieldSpec{#m, kind, offsetof(T, m), src, 4}
 
 const std::vector<FieldSpec> &FieldsOf(unsigned type) {
-    static const std::vector<FieldSpec> kFields[kTypeCount] = {
+    static const std::vector<FieldSpec> kFields[kTypesWithTypeRecord] = {
         {QV_STRING(BiosRecord, Vendor, 0x04), QV_STRING(BiosRecord, BiosVersion, 0x05),
          QV_BYTES(BiosRecord, BiosStartingAddressSegment, 0x06), QV_STRING(BiosRecord, BiosReleaseDate, 0x08),
          QV_BYTES(BiosRecord, BiosRomSize, 0x09), QV_BYTES(BiosRecord, BiosCharacteristics, 0x0A),
@@ -356,7 +356,7 @@ TEST_P(RealTables, RecordsAgreeWithDmidecode) {
     ASSERT_TRUE(WalkStructureTable(t.bytes.data(), static_cast<uint32_t>(t.bytes.size())));
 
     Comparison cmp(f.name, t.bytes);
-    for (unsigned type = 0; type < kTypeCount; ++type) {
+    for (unsigned type = 0; type < kTypesWithTypeRecord; ++type) {
         std::vector<size_t> theirs;  // indexes into dmi and raw
         for (size_t i = 0; i < dmi.size(); ++i) {
             if (dmi[i].type == type) theirs.push_back(i);

@@ -55,7 +55,7 @@ std::string StringList(const char *const *strings, size_t n) {
 // Every record on the sixteen lists, types in order, each list in order.
 std::string Records() {
     std::string out;
-    for (unsigned type = 0; type < kTypeCount; ++type) {
+    for (unsigned type = 0; type < kTypesWithTypeRecord; ++type) {
         for (const uint8_t *r : Decoded::List(type)) {
             if (!out.empty()) out += ' ';
             out += std::to_string(type) + ":" + Hex4(GetU16(r + 2));

@@ -15,7 +15,9 @@ TableBuilder &AddSystem(TableBuilder &t, uint16_t handle, std::vector<std::strin
 
 TEST(Walk, EmptyTableYieldsNoRecords) {
     Decoded d({});
-    for (unsigned type = 0; type < kTypeCount; ++type) EXPECT_EQ(ListHead(type), nullptr) << type;
+    for (unsigned type = 0; type < kTypesWithTypeRecord; ++type) {
+        EXPECT_EQ(ListHead(type), nullptr) << type;
+    }
 }
 
 TEST(Walk, NextStructureFindsTheEndAfterTheStrings) {
@@ -61,7 +63,9 @@ TEST(Walk, OtherTypesArePassedOverAndDoNotStopTheWalk) {
     EXPECT_EQ(Decoded::Nth<SystemRecord>(1, 0).Handle, 0x0100);
     EXPECT_EQ(Decoded::Nth<SystemRecord>(1, 1).Handle, 0x0101);
     unsigned others = 0;
-    for (unsigned type = 0; type < kTypeCount; ++type) others += type == 1 ? 0 : static_cast<unsigned>(Decoded::Count(type));
+    for (unsigned type = 0; type < kTypesWithTypeRecord; ++type) {
+        others += type == 1 ? 0 : static_cast<unsigned>(Decoded::Count(type));
+    }
     EXPECT_EQ(others, 0u);
 }
 

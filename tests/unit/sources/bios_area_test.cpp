@@ -385,11 +385,11 @@ TEST(BiosAreaWalk, CountsAndDecodesTypes0To15AndStepsOverTheRest) {
     fake.PutMemory(kTableAddress, t.Bytes());
     ASSERT_EQ(LoadBiosArea(), 1);
 
-    uint32_t expected[kTypeCount] = {};
+    uint32_t expected[kTypesWithTypeRecord] = {};
     expected[0] = 1;   // after the type 200 structure with strings
     expected[1] = 1;
     expected[4] = 3;   // one of them after the type 127 in the middle
-    for (unsigned type = 0; type < kTypeCount; ++type) {
+    for (unsigned type = 0; type < kTypesWithTypeRecord; ++type) {
         SCOPED_TRACE("type " + std::to_string(type));
         EXPECT_EQ(g_bios.counts[type], expected[type]);
         EXPECT_EQ(ListLength(type), expected[type]);

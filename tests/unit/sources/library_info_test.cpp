@@ -47,16 +47,6 @@ void ExpectNoTable(const LibraryInfoRecord &r) {
     EXPECT_EQ(r.StructureCount, 0u);
 }
 
-// An "_SM_" entry point of 0x1F bytes whose "_DMI_" part is bytes 0x10 on.
-std::vector<uint8_t> SmHead(uint8_t major, uint8_t minor) {
-    std::vector<uint8_t> sm(0x10, 0);
-    std::memcpy(sm.data(), "_SM_", 4);
-    sm[5] = 0x1F;
-    sm[6] = major;
-    sm[7] = minor;
-    return sm;
-}
-
 TEST(LibraryInfo, FirmwareTableSource) {
     const TableBuilder t = SmallTable();
     struct Row {
@@ -105,7 +95,54 @@ TEST(LibraryInfo, FirmwareTableSource) {
     }
 }
 
-TEST(LibraryInfo, BiosAreaSourceVersionsAndStatuses) {
+TEST(LibraryInfo, BiosAreaVersionIsThatOfTheSmEntryPointAroundTheAnchor) {
+    // The "_DMI_" entry point carries BCD revision 2.7; an "_SM_" entry point
+    // of 3.4 lies wherever the row puts it.
+    const TableBuilder t = SmallTable();
+    constexpr int kNone = -1;
+    struct Row {
+        const char *what;
+        uint32_t dmi_at;
+        int sm_at;
+        bool broken_anchor;
+        uint8_t major, minor;
+    } rows[] = {
+        {"_SM_ at 0 of the area, _DMI_ at 0x10", 0x10, 0x00, false, 3, 4},
+        {"_SM_ at 0x20, _DMI_ at 0x30", 0x30, 0x20, false, 3, 4},
+        {"_SM_ at 0xFFD0, _DMI_ at 0xFFE0", 0xFFE0, 0xFFD0, false, 3, 4},
+        {"_DMI_ at 0 of the area: the BCD revision", 0x00, kNone, false, 2, 7},
+        {"no _SM_: the BCD revision", 0x30, kNone, false, 2, 7},
+        {"an _SM_ 32 bytes before: the BCD revision", 0x30, 0x10, false, 2, 7},
+        {"an _SM_ 16 bytes after: the BCD revision", 0x10, 0x20, false, 2, 7},
+        {"a broken _SM_ anchor: the BCD revision", 0x30, 0x20, true, 2, 7},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        FakePlatform fake;
+        FakePlatformGuard guard(fake);
+        fake.PutMemory(kTableAddress, t.Bytes());
+        if (row.sm_at != kNone) {
+            fake.PutSmEntryPoint(static_cast<uint32_t>(row.sm_at), 3, 4);
+            if (row.broken_anchor) fake.PutBiosArea(static_cast<uint32_t>(row.sm_at) + 3, {'X'});
+        }
+        fake.PutEntryPoint(row.dmi_at, static_cast<uint16_t>(t.Offset()), kTableAddress, 3, 0x27);
+        ASSERT_TRUE(AttachSequence());
+        const LibraryInfoRecord r = Info();
+        EXPECT_EQ(r.Source, VEXO_SOURCE_BIOS_AREA);
+        EXPECT_EQ(r.Status, VEXO_STATUS_TABLE_READ);
+        EXPECT_EQ(r.SmbiosMajor, row.major);
+        EXPECT_EQ(r.SmbiosMinor, row.minor);
+        EXPECT_EQ(r.SmbiosDocrev, 0);
+        EXPECT_EQ(r.TableLength, t.Offset());
+        EXPECT_EQ(AddressOf(r.TableAddress), g_bios.table_mapping);
+        EXPECT_EQ(r.StructureCount, 3u);
+        // The count of code 0x100 is every structure; the BIOS-area
+        // counters stay types 0 to 15.
+        EXPECT_EQ(g_bios.counts[1], 1u);
+    }
+}
+
+TEST(LibraryInfo, BiosAreaSourceStatuses) {
     const TableBuilder t = SmallTable();
     struct Row {
         const char *what;
@@ -113,18 +150,6 @@ TEST(LibraryInfo, BiosAreaSourceVersionsAndStatuses) {
         uint8_t status;
         uint8_t major, minor;
     } rows[] = {
-        {"an _SM_ 16 bytes before the _DMI_",
-         [](FakePlatform &f) { f.PutBiosArea(0x20, SmHead(3, 4)); }, VEXO_STATUS_TABLE_READ, 3, 4},
-        {"no _SM_: the BCD revision", [](FakePlatform &) {}, VEXO_STATUS_TABLE_READ, 2, 7},
-        {"an _SM_ 32 bytes before: the BCD revision",
-         [](FakePlatform &f) { f.PutBiosArea(0x10, SmHead(3, 4)); }, VEXO_STATUS_TABLE_READ, 2, 7},
-        {"a broken _SM_ anchor: the BCD revision",
-         [](FakePlatform &f) {
-             std::vector<uint8_t> sm = SmHead(3, 4);
-             sm[3] = 'X';
-             f.PutBiosArea(0x20, sm);
-         },
-         VEXO_STATUS_TABLE_READ, 2, 7},
         {"the table cannot be mapped", [](FakePlatform &f) { f.map_script = {1, 0, 0}; },
          VEXO_STATUS_NO_TABLE_MAPPING, 2, 7},
         {"no entry point", [](FakePlatform &f) { f.PutBiosArea(0x30, {'_', 'X', 'M', 'I', '_'}); },
@@ -146,16 +171,7 @@ TEST(LibraryInfo, BiosAreaSourceVersionsAndStatuses) {
         EXPECT_EQ(r.SmbiosMajor, row.major);
         EXPECT_EQ(r.SmbiosMinor, row.minor);
         EXPECT_EQ(r.SmbiosDocrev, 0);
-        if (row.status != VEXO_STATUS_TABLE_READ) {
-            ExpectNoTable(r);
-            continue;
-        }
-        EXPECT_EQ(r.TableLength, t.Offset());
-        EXPECT_EQ(AddressOf(r.TableAddress), g_bios.table_mapping);
-        EXPECT_EQ(r.StructureCount, 3u);
-        // The count of code 0x100 is every structure; the BIOS-area
-        // counters stay types 0 to 15.
-        EXPECT_EQ(g_bios.counts[1], 1u);
+        ExpectNoTable(r);
     }
 }
 

@@ -181,7 +181,9 @@ TEST(Sequence, FailedAttachAndTheDetachThatFollows) {
         EXPECT_EQ(fake.Count("free"), row.frees);
         EXPECT_EQ(fake.Count("unmap "), 0u);
         EXPECT_EQ(fake.Messages().size(), 1u);
-        for (unsigned type = 0; type < kTypeCount; ++type) EXPECT_EQ(ListHead(type), nullptr);
+        for (unsigned type = 0; type < kTypesWithTypeRecord; ++type) {
+            EXPECT_EQ(ListHead(type), nullptr);
+        }
     }
 }
 
