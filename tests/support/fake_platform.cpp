@@ -116,7 +116,9 @@ CountingAllocator *g_counter = nullptr;
 
 void *CountingAllocate(size_t size) {
     CountingAllocator &c = *g_counter;
+    ++c.calls;
     if (c.fail_from != 0 && c.allocations + 1 >= c.fail_from) return nullptr;
+    if (c.fail_only == c.calls) return nullptr;
     void *p = std::malloc(size);
     ++c.allocations;
     c.blocks.push_back(p);

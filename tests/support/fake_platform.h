@@ -120,6 +120,10 @@ struct CountingAllocator {
     // An exhausted heap: from the allocation with this number (from 1) on,
     // every allocation fails; 0: none does.
     size_t fail_from = 0;
+    // A passing failure: the allocation call with this number (from 1)
+    // fails and the ones after it are served again; 0: none.
+    size_t fail_only = 0;
+    size_t calls = 0;         // every call, the failed ones too
     // Every block handed out and every block given back, in order.
     std::vector<void *> blocks;
     std::vector<void *> released;

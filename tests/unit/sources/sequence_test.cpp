@@ -264,6 +264,62 @@ TEST(Sequence, ExhaustedHeapFailsTheAttachAndItsDetachFreesWhatWasMade) {
     }
 }
 
+TEST(Sequence, AFailedAllocationEndsTheWalkThoughTheHeapServesTheNextOne) {
+    // A memory device first, then the sample table.  Allocations of the
+    // BIOS-area load in order: the entry-point record, the arena chunk that
+    // the device's record (code 0x113) is the first piece of, the first
+    // system record, the second, the controller record, its handle array.
+    // The firmware-table load makes the same but the entry-point record.
+    // Each row fails one of them; a load that went on past it would ask
+    // for more, and succeed.
+    TableBuilder t;
+    std::vector<uint8_t> device(0x15 - 4, 0);
+    device[0x10 - 4] = 1;   // Device Locator: string 1
+    t.Add(17, 0x1100, device, {"DIMM 0"});
+    t.Raw(SampleTable().Bytes());
+    const unsigned devices = static_cast<unsigned>(ListOfCode(VEXO_QUERY_MEMORY_DEVICE));
+    struct Row {
+        const char *what;
+        bool nt62;
+        size_t fail_only;
+        size_t calls;   // allocation calls the load makes
+        bool entry_point;
+        size_t device_records, device_structures, systems;
+    } rows[] = {
+        {"nothing fails", false, 0, 6, true, 1, 1, 2},
+        {"the device record's arena chunk", false, 2, 2, true, 0, 0, 0},
+        {"the first system record", false, 3, 3, true, 1, 1, 0},
+        {"the controller's handle array", false, 6, 6, true, 1, 1, 2},
+        {"firmware table: nothing fails", true, 0, 5, false, 1, 1, 2},
+        {"firmware table: the device record's arena chunk", true, 1, 1, false, 0, 0, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        FakePlatform fake;
+        FakePlatformGuard guard(fake);
+        CountingAllocator counter;
+        CountingAllocatorGuard allocation(counter);
+        if (row.nt62) fake.version = {6, 2, 9200, 2};
+        ServeBothSources(fake, t);
+        counter.fail_only = row.fail_only;
+
+        EXPECT_EQ(AttachSequence(), row.fail_only == 0);
+        EXPECT_EQ(counter.calls, row.calls);
+        EXPECT_EQ(LiveBlockCount(), row.calls - (row.fail_only == 0 ? 0 : 1));
+        uint8_t ep[kEntryPointRecordSize];
+        EXPECT_EQ(QueryRecord(1, ep), row.entry_point);
+        EXPECT_EQ(ListLength(devices), row.device_records);
+        EXPECT_EQ(ListLength(kStructureList + 17), row.device_structures);
+        EXPECT_EQ(ListLength(1), row.systems);
+        EXPECT_EQ(ListLength(kStructureList + 127), row.fail_only == 0 ? 1u : 0u);
+        // The detach of the failed attach frees what was made, as a dynamic
+        // unload after a load that succeeded does.
+        EXPECT_TRUE(DetachSequence(row.fail_only == 0 ? Unload::kDynamic : Unload::kProcessExit));
+        EXPECT_EQ(counter.live(), 0u);
+        EXPECT_EQ(LiveBlockCount(), 0u);
+    }
+}
+
 // ---- what the detach gives back -----------------------------------------
 
 // Every answer of codes 1 to 17, byte for byte as delivered (empty where
