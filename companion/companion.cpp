@@ -18,6 +18,7 @@
 #include "captures.h"
 #include "mappings.h"
 #include "replay.h"
+#include "sources/raw_smbios.h"
 #include "system_section.h"
 
 #ifndef VEXOHWIO_REPLAY
@@ -52,21 +53,19 @@ bool Build() {
 #else  // the system companion
 
 typedef UINT(WINAPI *GetSystemFirmwareTableFn)(DWORD, DWORD, PVOID, DWORD);
-constexpr DWORD kProviderRsmb = 0x52534D42;
 
 // The service's answer as a view; false only for want of memory.
 bool BuildFromService(GetSystemFirmwareTableFn fn) {
-    const UINT size = fn(kProviderRsmb, 0, nullptr, 0);
-    if (size < vexohwio::kRawHeaderSize) return true;   // nothing to serve
-    auto *answer = static_cast<uint8_t *>(kProcessHeap.Allocate(size));
-    if (!answer) return false;
-    const UINT written = fn(kProviderRsmb, 0, answer, size);
+    const quorvix::RawAnswer raw = quorvix::FetchRawAnswer(
+        fn, [](uint32_t size) { return kProcessHeap.Allocate(size); },
+        [](void *block) { kProcessHeap.Release(block); });
+    if (!raw.buffer) return false;
     bool ok = true;
     vexohwio::CapturedTable table;
-    // More than the buffer: the table grew between the calls and nothing was written.
-    if (written <= size && vexohwio::ReadServiceBlob(answer, written, &table))
+    // Nothing written (no table, or it grew between the calls): nothing to serve.
+    if (raw.written != 0 && vexohwio::ReadServiceBlob(raw.buffer, raw.written, &table))
         ok = vexohwio::BuildTableView(kProcessHeap, table, &g_companion.memory);
-    kProcessHeap.Release(answer);
+    kProcessHeap.Release(raw.buffer);
     return ok;
 }
 

@@ -9,8 +9,11 @@
 #include <cstdint>
 
 #include "heap.h"
+#include "sources/raw_smbios.h"
 
 namespace vexohwio {
+
+using quorvix::kRawHeaderSize;   // RawSMBIOSData before the table
 
 constexpr uint32_t kBiosAreaBase = 0xF0000;     // the legacy BIOS area, 64 KiB
 constexpr uint32_t kBiosAreaSize = 0x10000;
@@ -18,7 +21,6 @@ constexpr uint32_t kServedTableBase = 0x00100000;  // where we place a table we 
 constexpr uint32_t kPageSize = 0x1000;          // a served table fills whole pages
 constexpr uint32_t kLegacyTableLimit = 0xFFFF;  // the "_DMI_" length field is 16 bits
 constexpr uint32_t kDumpTableOffset = 0x20;     // dmidecode --dump-bin puts the table here
-constexpr uint32_t kRawHeaderSize = 8;          // RawSMBIOSData before the table
 constexpr uint32_t kDmiEntryPointSize = 15;
 constexpr uint32_t kSmEntryPointSize = 0x1F;    // "_SM_", its "_DMI_" part at 0x10
 

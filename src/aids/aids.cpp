@@ -47,7 +47,7 @@ void PrintBytes(const uint8_t *p, uint32_t n) {
 int32_t DumpStructureTable() {
     // Nothing points into an earlier dump's copy, so it can go.
     ResetAidsState();
-    const RawTable raw = FetchRawSmbios();
+    const RawAnswer raw = FetchRawSmbios();
     g_dump_buffer = raw.buffer;
     if (raw.table_length == 0) return 0;
     const uint8_t *t = raw.buffer + kRawHeaderSize;

@@ -17,7 +17,6 @@ struct VersionInfo {
 constexpr uint32_t kPlatformNt = 2;
 constexpr uint32_t kVersionRecordEx = 156;  // OSVERSIONINFOEXA
 constexpr uint32_t kVersionRecord = 148;    // OSVERSIONINFOA
-constexpr uint32_t kProviderRsmb = 0x52534D42;
 
 // The companion's two exports, cdecl, 32-bit arguments and results.
 #if defined(_WIN32)

@@ -5,35 +5,13 @@ namespace quorvix {
 
 FirmwareState g_firmware = {};
 
-RawTable FetchRawSmbios() {
+RawAnswer FetchRawSmbios() {
     const PlatformOps &os = Platform();
-    RawTable raw = {nullptr, 0, 0};
-    uint32_t size = kFirmwareFirstSize;
-    raw.buffer = static_cast<uint8_t *>(os.heap_alloc(size));
-    if (!raw.buffer) return raw;
-    raw.written = os.get_firmware_table(kProviderRsmb, 0, raw.buffer, size);
-    if (raw.written > size) {
-        // Too small: one more call with a buffer of exactly the size needed.
-        os.heap_free(raw.buffer);
-        size = raw.written;
-        raw.buffer = static_cast<uint8_t *>(os.heap_alloc(size));
-        if (!raw.buffer) {
-            raw.written = 0;
-            return raw;
-        }
-        raw.written = os.get_firmware_table(kProviderRsmb, 0, raw.buffer, size);
-    }
-    // Below the header, nothing was written; above the buffer, the table grew
-    // between the calls and nothing was written either.
-    if (raw.written < kRawHeaderSize || raw.written > size) return raw;
-    const uint32_t length = GetU32(raw.buffer + 4);
-    const uint32_t present = raw.written - kRawHeaderSize;
-    raw.table_length = length < present ? length : present;
-    return raw;
+    return FetchRawAnswer(os.get_firmware_table, os.heap_alloc, os.heap_free);
 }
 
 bool LoadFromFirmwareTable() {
-    const RawTable raw = FetchRawSmbios();
+    const RawAnswer raw = FetchRawSmbios();
     g_firmware.buffer = raw.buffer;   // released by the detach of a dynamic unload
     TableInfo &info = g_decode.table;
     info.source = VEXO_SOURCE_FIRMWARE_TABLE;
@@ -45,10 +23,9 @@ bool LoadFromFirmwareTable() {
         info.status = VEXO_STATUS_NO_FIRMWARE_TABLE;
         return true;
     }
-    // RawSMBIOSData: the version at bytes 1 to 3.
-    info.smbios_major = raw.buffer[1];
-    info.smbios_minor = raw.buffer[2];
-    info.smbios_docrev = raw.buffer[3];
+    info.smbios_major = raw.buffer[kRawMajorOffset];
+    info.smbios_minor = raw.buffer[kRawMinorOffset];
+    info.smbios_docrev = raw.buffer[kRawDocrevOffset];
     info.status = VEXO_STATUS_TABLE_READ;
     info.length = raw.table_length;
     info.address = AddressOf(raw.buffer + kRawHeaderSize);

@@ -5,6 +5,7 @@
 
 #include "decode/decode.h"
 #include "platform/platform.h"
+#include "sources/raw_smbios.h"
 
 namespace quorvix {
 
@@ -40,20 +41,9 @@ int LoadFromBiosArea();
 void ReleaseBiosArea(bool everything);
 
 // ---- firmware-table source ---------------------------------------------
-constexpr uint32_t kFirmwareFirstSize = 256;
-constexpr uint32_t kRawHeaderSize = 8;   // RawSMBIOSData before the table
-
-// A raw SMBIOS answer from the firmware-table service.
-struct RawTable {
-    uint8_t *buffer;        // plain-heap block, or null when none was obtained
-    uint32_t written;       // the result of the call that filled it
-    uint32_t table_length;  // bytes of table to read: 0 when nothing usable
-};
-// Fetches the 'RSMB' table with two service calls at most.  The table is
-// usable only when the filling call wrote at least the 8-byte header and no
-// more than the buffer holds; it then covers the smaller of the header's
-// Length and what the service wrote after the header.
-RawTable FetchRawSmbios();
+// The 'RSMB' answer (FetchRawAnswer, raw_smbios.h) from the platform's
+// service into a plain-heap block.
+RawAnswer FetchRawSmbios();
 
 struct FirmwareState {
     uint8_t *buffer;   // the table buffer, kept for the life of the library

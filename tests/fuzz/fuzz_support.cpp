@@ -8,6 +8,7 @@
 #include "decode/decode.h"
 #include "lifecycle/sequence.h"
 #include "quorvix.h"
+#include "sources/raw_smbios.h"
 
 namespace quorvix::fuzz {
 

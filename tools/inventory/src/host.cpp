@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "paths.h"
+#include "sources/raw_smbios.h"
 
 namespace inventory {
 namespace {
 
-constexpr DWORD kRsmb = 0x52534D42;  // 'RSMB'
 using FirmwareTableFunction = UINT(WINAPI *)(DWORD, DWORD, PVOID, DWORD);
 
 std::wstring WideText(const std::string &utf8) {
@@ -117,22 +117,22 @@ bool ReadFirmwareTable(std::vector<uint8_t> *answer, std::string *error) {
     FirmwareTableFunction query;
     static_assert(sizeof query == sizeof proc, "function pointers of one size");
     std::memcpy(&query, &proc, sizeof query);
-    // The table can change size between the two calls; ask until it fits.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const UINT need = query(kRsmb, 0, nullptr, 0);
-        if (need == 0) {
-            *error = "the firmware-table service gave no SMBIOS table (error " +
-                     std::to_string(GetLastError()) + ")";
-            return false;
-        }
-        answer->assign(need, 0);
-        const UINT got = query(kRsmb, 0, answer->data(), need);
-        if (got != 0 && got <= need) {
-            answer->resize(got);
-            return true;
-        }
+    // The answer's buffer is the vector itself.
+    const quorvix::RawAnswer raw = quorvix::FetchRawAnswer(
+        query,
+        [answer](uint32_t size) {
+            answer->assign(size, 0);
+            return answer->data();
+        },
+        [answer](void *) { answer->clear(); });
+    if (raw.written != 0) {
+        answer->resize(raw.written);
+        return true;
     }
-    *error = "the firmware-table service's answer kept changing size";
+    answer->clear();
+    *error = raw.grew ? "the firmware-table service's answer changed size between its two calls"
+                      : "the firmware-table service gave no SMBIOS table (error " +
+                            std::to_string(GetLastError()) + ")";
     return false;
 }
 

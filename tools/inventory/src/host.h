@@ -31,7 +31,9 @@ void SetEnvironment(const char *name, const std::string &value);
 void SetPathEnvironment(const char *name, const std::string &path);
 
 // GetSystemFirmwareTable('RSMB', 0), looked up at run time (32-bit XP lacks
-// it).  false and *error when the service is missing or answers nothing.
+// it), fetched as QUORVIX.dll fetches it (FetchRawAnswer, two calls at
+// most).  false and *error when the service is missing, answers nothing
+// usable, or its answer grew between the calls.
 bool ReadFirmwareTable(std::vector<uint8_t> *answer, std::string *error);
 
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error);
