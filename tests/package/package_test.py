@@ -285,7 +285,8 @@ def check_hosts(args):
               f"{os.path.basename(exe)} with the replay companion: {counts} ({sum(counts)} records),"
               f" dmidecode: {want} ({sum(want)})")
     print(f"hosts: {len(hosts)} (MinGW and Visual C++ ABI, with and without dllimport, both import"
-          f" libraries, and those made by README.txt's .def commands), the CMake consumer and walk.c with both toolchains; {sum(system)} records of"
+          f" libraries, and those made by README.txt's .def commands), the CMake consumer (both ways of copying the"
+          f" DLLs), walk.c with both toolchains, README.txt's host, walk and tool commands; {sum(system)} records of"
           f" Wine's table, {sum(want)} of {os.path.basename(args.image)}")
 
 
