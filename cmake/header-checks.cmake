@@ -42,6 +42,10 @@ foreach(std c89 c++98)
         -DQUORVIX_HAVE_STDINT_TYPES -DMODES_UINT32_IS_LONG)
 endforeach()
 
+# -Wpacked stays the host's after the header (its pragmas are popped).
+quorvix_header_case(packed_warning_outside ${CMAKE_C_COMPILER} c99 "packed attribute is unnecessary"
+    -DMODES_UNNECESSARY_PACKED)
+
 # The checks must fire: a 64-bit Windows host stops at the #error, and with
 # 8-byte pointers (the #error's test hidden) the layout checks reject the
 # records, both as typedef arrays (C89, C++98) and as static assertions.

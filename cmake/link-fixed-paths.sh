@@ -7,10 +7,12 @@
 # runs the link in a folder named after the inputs' content
 # (/tmp/quorvix-link/<sha256>), the same in every build folder, on copies
 # of the inputs; the outputs (-o, the import library, the map, the PDB)
-# are written there and then moved where the command says.  The folder goes afterwards (a lock file per
-# folder keeps two links of the same inputs apart).
+# are written there and then moved where the command says.  The folder goes
+# afterwards, and so does its lock file, which keeps two links of the same
+# inputs apart.  (QUORVIX_LINK_ROOT moves the folder for the launcher's own
+# test; builds keep the fixed one, which the PDBs record.)
 set -eu
-root=/tmp/quorvix-link
+root=${QUORVIX_LINK_ROOT:-/tmp/quorvix-link}
 mkdir -p "$root"
 
 # Inputs: every argument naming an existing file, except outputs.
@@ -30,8 +32,18 @@ key=$(printf '%s' "$inputs" | while IFS= read -r f; do
       done | sha256sum | cut -c1-64)
 stage="$root/$key"
 
-exec 9>"$stage.lock"
-flock 9
+# The lock is held on the file that the name still names: a link that
+# finished meanwhile removed the file we opened (and another may have made
+# it anew), so a lock on a removed file is let go and taken again.
+lock="$stage.lock"
+while :; do
+    exec 9>>"$lock"
+    flock 9
+    [ "$(stat -L -c %d:%i /dev/fd/9)" = "$(stat -c %d:%i "$lock" 2>/dev/null || true)" ] && break
+    exec 9>&-
+done
+# Removed while held, on every way out.
+trap 'rm -f "$lock"' EXIT
 rm -rf "$stage"
 mkdir "$stage"
 here=$PWD

@@ -24,6 +24,11 @@ if(WIN32)
     # directory (the package's times come from the commit), and no build
     # folder in what the compiler writes (__FILE__, debug information).
     add_link_options(-Wl,--no-insert-timestamp)
+    # Every function sets up an EBP frame, so that a debugger or a crash
+    # dump walks the stack through the DLLs and the tool without their
+    # unwind data (the shipped binaries carry no DWARF, and the PDBs no
+    # frame data).  The check of what ships looks for the prologues.
+    add_compile_options(-fno-omit-frame-pointer)
     add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
                         -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 else()

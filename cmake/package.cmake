@@ -5,7 +5,8 @@
 #   include/   quorvix.h (configured with the version)
 #   lib/       libQUORVIX.dll.a (MinGW), QUORVIX.lib (Visual C++), quorvix.def,
 #              cmake/QUORVIX/ (find_package(QUORVIX CONFIG))
-#   replay/    the replay VEXOHWIO.DLL and a note that it is for tests only
+#   replay/    the replay VEXOHWIO.DLL, a note that it is for tests only, and a
+#              sample capture (the T480's) with its licence
 #   examples/  walk.c;  docs/  the inventory tool's JSON
 #   LICENSE, README.txt, CHANGELOG.md, THIRD-PARTY-NOTICES.txt,
 #   sbom.spdx.json, SHA256SUMS
@@ -66,6 +67,16 @@ foreach(pair LICENSE:LICENSE packaging/README.txt:README.txt packaging/replay-RE
     configure_file(${from} ${text}/${to} @ONLY NEWLINE_STYLE CRLF)
 endforeach()
 install(FILES ${text}/replay/README.txt DESTINATION replay)
+# A sample capture, so that --image shows a real machine on a first run,
+# with its origin and licence in a note of its own.
+set(sample ${PROJECT_SOURCE_DIR}/fixtures/public/u-root/Lenovo-ThinkPad-T480)
+file(READ packaging/replay-sample.txt note)
+file(READ ${PROJECT_SOURCE_DIR}/fixtures/public/u-root/LICENSE licence)
+file(CONFIGURE OUTPUT ${text}/replay/Lenovo-ThinkPad-T480.txt CONTENT "${note}${licence}" @ONLY
+     NEWLINE_STYLE CRLF)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    packaging/replay-sample.txt ${PROJECT_SOURCE_DIR}/fixtures/public/u-root/LICENSE)
+install(FILES ${sample}.bin ${text}/replay/Lenovo-ThinkPad-T480.txt DESTINATION replay)
 install(FILES ${text}/LICENSE ${text}/README.txt DESTINATION .)
 # The SBOM and THIRD-PARTY-NOTICES.txt, from the link maps, the installed
 # Debian packages and packaging/components.json (packaging/sbom.py).

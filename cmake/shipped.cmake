@@ -38,3 +38,19 @@ file(GENERATE OUTPUT ${QUORVIX_PACKAGE_FILES} CONTENT
 "separate_arguments(QUORVIX_PACKAGE_MAPS UNIX_COMMAND \"${maps}\")
 separate_arguments(QUORVIX_PACKAGE_SYMBOLS UNIX_COMMAND \"${symbols}\")
 ")
+
+# Every shipped binary keeps its frame pointers (cmake/options.cmake): its
+# entry points and most of its own functions set up an EBP frame.  The
+# tool's own functions are told from the prebuilt C++ library's by their
+# namespaces.
+set(own_code "<(__ZN9inventory|__ZN7quorvix|__ZN8vexohwio|_wmain>)")
+foreach(check "QUORVIX;.;_VEXOIoControl,_DllMain@12" "vexohwio_system;.;_VXHW_NT_MapMemory,_DllMain@12"
+              "vexohwio_replay;.;_VXHW_NT_MapMemory,_DllMain@12" "quorvix-inventory;${own_code};_wmain")
+    list(GET check 0 target)
+    list(GET check 1 own)
+    list(GET check 2 required)
+    string(REPLACE "," ";" required "${required}")
+    add_test(NAME frames_${target} COMMAND ${CMAKE_COMMAND}
+        -DOBJDUMP=${QUORVIX_OBJDUMP} -DMODULE=$<TARGET_FILE:${target}> -DOWN=${own}
+        "-DREQUIRED=${required}" -DSHARE=80 -P ${PROJECT_SOURCE_DIR}/cmake/check-frames.cmake)
+endforeach()

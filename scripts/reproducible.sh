@@ -2,7 +2,9 @@
 # Same commit, same bytes: builds the release package a second time from a
 # copy of this tree in a folder under /dev/shm (another path, another file
 # system, a later time) and compares it with build/windows-x86's byte for
-# byte: the zip, the symbols zip and their .sha256 files.  The copy is a
+# byte: the zip, the symbols zip and their .sha256 files.  The second build
+# runs in another time zone (Asia/Kolkata, UTC+5:30), so that a time
+# written in local time differs.  The copy is a
 # clone of HEAD with this tree's uncommitted changes laid over it, so the
 # commit's time is the same in both.  Usage: scripts/reproducible.sh [JOBS]
 set -euo pipefail
@@ -24,7 +26,7 @@ git ls-files -z -m -o --exclude-standard | tar --null -T - -cf - | tar -xf - -C 
 git ls-files -z -d | (cd "$work/src" && xargs -0 -r rm -f)
 
 second=$work/src/build/windows-x86
-(cd "$work/src" && cmake --preset windows-x86 >/dev/null &&
+(cd "$work/src" && export TZ=Asia/Kolkata && cmake --preset windows-x86 >/dev/null &&
    cmake --build --preset windows-x86 -j "$jobs" >/dev/null &&
    cmake --build --preset windows-x86 --target package >/dev/null)
 

@@ -4,16 +4,24 @@
 #                            import library that fits the compiler
 #                            (QUORVIX.lib for the Visual C++ ABI: cl,
 #                            clang-cl, clang for *-windows-msvc;
-#                            libQUORVIX.dll.a for MinGW)
+#                            libQUORVIX.dll.a for MinGW); it links
+#                            QUORVIX::VEXOHWIO, so $<TARGET_RUNTIME_DLLS>
+#                            of a program names both DLLs
+#   QUORVIX::VEXOHWIO        the companion, bin/VEXOHWIO.DLL
 #   QUORVIX_RUNTIME_DLLS     bin/QUORVIX.dll and its companion bin/VEXOHWIO.DLL,
 #                            which every host ships beside its program
 #   quorvix_copy_runtime(TARGET)
 #                            copies both DLLs beside TARGET's file after
 #                            each build, so that it runs from its build folder
 #
-# The companion has no import library (nothing links against it), so it is
-# not an imported target of its own: CMake refuses a SHARED IMPORTED target
-# without one.  QUORVIXConfigVersion.cmake refuses a 64-bit project.
+# Both DLLs go beside every program, whatever Windows it is tested on:
+# QUORVIX.dll loads VEXOHWIO.DLL wherever it reads the legacy BIOS area
+# (Windows 7, or a host manifested for 8.1 or 10), and fails to load
+# without it.  The companion has no import library (nothing links against
+# it), and CMake refuses a SHARED IMPORTED target without one, so
+# QUORVIX::VEXOHWIO names QUORVIX's: the linker takes nothing from it
+# twice, and the program imports no function of the companion.
+# QUORVIXConfigVersion.cmake refuses a 64-bit project.
 get_filename_component(_quorvix_root "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
 
 if(NOT TARGET QUORVIX::QUORVIX)
@@ -26,7 +34,12 @@ if(NOT TARGET QUORVIX::QUORVIX)
     set_target_properties(QUORVIX::QUORVIX PROPERTIES
         IMPORTED_LOCATION "${_quorvix_root}/bin/QUORVIX.dll"
         IMPORTED_IMPLIB "${_quorvix_implib}"
-        INTERFACE_INCLUDE_DIRECTORIES "${_quorvix_root}/include")
+        INTERFACE_INCLUDE_DIRECTORIES "${_quorvix_root}/include"
+        INTERFACE_LINK_LIBRARIES QUORVIX::VEXOHWIO)
+    add_library(QUORVIX::VEXOHWIO SHARED IMPORTED)
+    set_target_properties(QUORVIX::VEXOHWIO PROPERTIES
+        IMPORTED_LOCATION "${_quorvix_root}/bin/VEXOHWIO.DLL"
+        IMPORTED_IMPLIB "${_quorvix_implib}")
     unset(_quorvix_implib)
 endif()
 

@@ -20,6 +20,12 @@ typedef unsigned int uint32_t;
 #error "quorvix.h leaks its VEXO_ASSERT macro"
 #endif
 
+#ifdef MODES_UNNECESSARY_PACKED
+/* The header quiets -Wpacked for its own records only: the host's warning
+ * still holds after it. */
+struct __attribute__((packed)) modes_aligned { unsigned int a; };
+#endif
+
 /* The fixed-size types the layouts are made of, in every mode. */
 typedef char check_uint8[sizeof(uint8_t) == 1 && (uint8_t)-1 > 0 ? 1 : -1];
 typedef char check_uint16[sizeof(uint16_t) == 2 && (uint16_t)-1 > 0 ? 1 : -1];

@@ -101,8 +101,9 @@ def parse_walk(out):
 def cmake_consumer(args, run, root):
     """tests/package/consumer, configured with a MinGW toolchain file that
     keeps find_package inside the MinGW root, so QUORVIX_DIR names the
-    package; built with Ninja.  Returns its program, which the package's
-    quorvix_copy_runtime has put beside QUORVIX.dll and VEXOHWIO.DLL."""
+    package; built with Ninja.  Returns its two programs, which the
+    package's quorvix_copy_runtime and $<TARGET_RUNTIME_DLLS> have put
+    beside QUORVIX.dll and VEXOHWIO.DLL; neither imports the companion."""
     build = os.path.join(args.work, "consumer-build")
     run([args.cmake, "-S", os.path.join(HERE, "consumer"), "-B", build, "-G", "Ninja",
          f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(HERE, 'consumer', 'mingw-toolchain.cmake')}",
@@ -110,11 +111,19 @@ def cmake_consumer(args, run, root):
          f"-DQUORVIX_DIR={os.path.join(root, 'lib', 'cmake', 'QUORVIX')}",
          f"-DQUORVIX_HOST_SOURCE={os.path.join(HERE, 'host.c')}"])
     run([args.cmake, "--build", build])
-    exe = os.path.join(build, "quorvix-consumer.exe")
-    for dll in ("QUORVIX.dll", "VEXOHWIO.DLL"):
-        if not os.path.isfile(os.path.join(build, dll)):
-            raise AssertionError(f"quorvix_copy_runtime did not put {dll} beside {exe}")
-    return exe
+    programs = []
+    for how, folder, name in (("quorvix_copy_runtime", build, "quorvix-consumer.exe"),
+                              ("$<TARGET_RUNTIME_DLLS>", os.path.join(build, "runtime-dlls"),
+                               "quorvix-consumer-runtime-dlls.exe")):
+        exe = os.path.join(folder, name)
+        for dll in ("QUORVIX.dll", "VEXOHWIO.DLL"):
+            if not os.path.isfile(os.path.join(folder, dll)):
+                raise AssertionError(f"{how} did not put {dll} beside {exe}")
+        imports = re.findall(r"DLL Name: (\S+)", run([args.objdump, "-p", exe]))
+        if "QUORVIX.dll" not in imports or any(d.upper() == "VEXOHWIO.DLL" for d in imports):
+            raise AssertionError(f"{exe} imports {imports}: QUORVIX.dll, and nothing of VEXOHWIO.DLL")
+        programs.append(exe)
+    return programs
 
 
 def configure_only(args, root, name, option):

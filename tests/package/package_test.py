@@ -26,16 +26,19 @@ import time
 import zipfile
 
 import builds
+import readme_commands
 import release_files
 
-TEXT_FILES = ["LICENSE", "README.txt", "THIRD-PARTY-NOTICES.txt", "replay/README.txt"]
+TEXT_FILES = ["LICENSE", "README.txt", "THIRD-PARTY-NOTICES.txt", "replay/README.txt",
+              "replay/Lenovo-ThinkPad-T480.txt"]
+SAMPLE = "replay/Lenovo-ThinkPad-T480.bin"
 BINARIES = ["bin/QUORVIX.dll", "bin/VEXOHWIO.DLL", "bin/quorvix-inventory.exe", "replay/VEXOHWIO.DLL"]
 EXPECTED_FILES = sorted(BINARIES + TEXT_FILES + [
     "include/quorvix.h", "docs/inventory.schema.json",
     "lib/libQUORVIX.dll.a", "lib/QUORVIX.lib", "lib/quorvix.def",
     "lib/cmake/QUORVIX/QUORVIXConfig.cmake", "lib/cmake/QUORVIX/QUORVIXConfigVersion.cmake",
     "examples/walk.c", "docs/inventory-json.md",
-    "CHANGELOG.md", "sbom.spdx.json", "SHA256SUMS",
+    "CHANGELOG.md", "sbom.spdx.json", "SHA256SUMS", SAMPLE,
 ])
 
 
@@ -140,6 +143,11 @@ def check_contents(args):
     check(f"QUORVIX {args.version}" in readme, "README.txt does not carry the version")
     for name in files:
         check(name in readme, f"README.txt does not describe {name}")
+    readme_commands.check_listed(check, readme, args.version)
+    release_files.check_modes(check, args.zip)
+    with open(os.path.join(root, SAMPLE), "rb") as f, \
+            open(os.path.join(args.source, "fixtures", "public", "u-root", os.path.basename(SAMPLE)), "rb") as g:
+        check(f.read() == g.read(), f"{SAMPLE} is not the fixture's bytes")
 
     # The binaries: PE32 i386, stripped, each with the one version number.
     major, minor, patch = args.version.split(".")
@@ -173,8 +181,8 @@ def check_contents(args):
 
 # ---- hosts -----------------------------------------------------------------
 
-def run(cmd, env=None):
-    r = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+def run(cmd, env=None, cwd=None):
+    r = subprocess.run(cmd, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                        stdin=subprocess.DEVNULL)
     check(r.returncode == 0, f"{' '.join(cmd)} exited {r.returncode}:\n{r.stdout}")
     return r.stdout
@@ -221,7 +229,10 @@ def check_hosts(args):
     root, _ = unpack(args.zip, args.work, args.version)
     hosts = builds.host_matrix(args, run, root) + builds.def_file_hosts(args, run, root)
     walks = builds.walk_programs(args, run, root)
-    consumer = builds.cmake_consumer(args, run, root)
+    readme_hosts, readme_walks = readme_commands.build_hosts(args, run, root)
+    hosts += readme_hosts
+    walks += readme_walks
+    consumers = builds.cmake_consumer(args, run, root)
     builds.cmake_package_choices(args, root)
     # Not NT 6.2, for every program in this prefix: the library reads the
     # BIOS area through VEXOHWIO.DLL.
@@ -242,6 +253,7 @@ def check_hosts(args):
     want = subprocess.run(["dmidecode", "--from-dump", args.image, "-s", "system-product-name"],
                           capture_output=True, text=True, check=True).stdout
     check(product == want, f"{tool} --image: {product!r}, dmidecode {want!r}")
+    readme_commands.run_tool(args, run, root)
 
     # The system companion serves Wine's firmware table: BIOS, system,
     # baseboard and chassis.  It ignores VEXOHWIO_IMAGE (shown with one
@@ -249,7 +261,7 @@ def check_hosts(args):
     # walks see the same records.
     mingw, msvc = hosts[0], next(h for h in hosts if "msvc" in os.path.basename(h))
     seen = {}
-    runs = [(exe, None) for exe in hosts + [consumer]] + [(mingw, args.image), (msvc, args.image)]
+    runs = [(exe, None) for exe in hosts + consumers] + [(mingw, args.image), (msvc, args.image)]
     for exe, image in runs:
         entry, counts = run_host(args, exe, image)
         check(entry == 1 and all(counts[t] >= 1 for t in range(4)),
@@ -273,7 +285,8 @@ def check_hosts(args):
               f"{os.path.basename(exe)} with the replay companion: {counts} ({sum(counts)} records),"
               f" dmidecode: {want} ({sum(want)})")
     print(f"hosts: {len(hosts)} (MinGW and Visual C++ ABI, with and without dllimport, both import"
-          f" libraries, and those made by README.txt's .def commands), the CMake consumer and walk.c with both toolchains; {sum(system)} records of"
+          f" libraries, and those made by README.txt's .def commands), the CMake consumer (both ways of copying the"
+          f" DLLs), walk.c with both toolchains, README.txt's host, walk and tool commands; {sum(system)} records of"
           f" Wine's table, {sum(want)} of {os.path.basename(args.image)}")
 
 
@@ -315,6 +328,7 @@ def main():
     p.add_argument("--lld-link")
     p.add_argument("--dlltool")
     p.add_argument("--nm", help="llvm-nm")
+    p.add_argument("--objdump", help="the MinGW objdump")
     p.add_argument("--pdbutil", help="llvm-pdbutil")
     p.add_argument("--cmake")
     p.add_argument("--cpack")

@@ -126,3 +126,20 @@ def check_checksum_files(check, zip_path):
         with open(z + ".sha256", encoding="ascii") as f:
             line = f.read()
         check(line == f"{digest}  {os.path.basename(z)}\n", f"{z}.sha256: {line!r}")
+
+
+def check_modes(check, zip_path):
+    """Every entry of both zips as unzip on Unix restores it: made on Unix,
+    folders and programs (.exe, .dll) rwxr-xr-x, every other file
+    rw-r--r--."""
+    for path in (zip_path, zip_path[:-len(".zip")] + "-symbols.zip"):
+        with zipfile.ZipFile(path) as z:
+            infos = z.infolist()
+        for i in infos:
+            mode = i.external_attr >> 16
+            if i.is_dir():
+                want = 0o40755
+            else:
+                want = 0o100755 if i.filename.lower().endswith((".exe", ".dll")) else 0o100644
+            check(i.create_system == 3 and mode == want,
+                  f"{path}: {i.filename}: made on system {i.create_system}, mode {mode:o}, not {want:o}")

@@ -9,7 +9,8 @@ folders, Wine and dmidecode helpers):
                  the table that -t shows and dmidecode -t leaves out ("_SM_" and "_SM3_")
   bad_images     each image that cannot be used or was not used: its message, exit 1
   short_tables   a dump cut short: the warning, and the records it holds against dmidecode
-  dump_bin       --dump-bin under 6.2, dmidecode reads it, --image replays it under 6.1
+  dump_bin       --dump-bin under 6.2 (and the same file under 6.1), dmidecode reads it,
+                 --image replays it under 6.1
                  to the records of the firmware run; with --rich DIR inside a private
                  /sys/class/dmi/id (exit 77, skipped, where that cannot be made)
 """
@@ -339,6 +340,18 @@ def cmd_dump_bin(ctx, rich):
     status, out, err = run(ctx, label + '-capture', ['--dump-bin', wine_path(path)], 'system', 'win8')
     if status != 0 or not os.path.exists(path):
         return e2e.report([f'--dump-bin: exit {status}, {err.strip()}'])
+    # The capture reads the firmware-table service itself, whichever source
+    # the library takes: under 6.1 (the BIOS area) the same file, exit 0.
+    seven = os.path.join(ctx.work, label + '-win7.bin')
+    if os.path.exists(seven):
+        os.remove(seven)
+    status, _, err = run(ctx, label + '-capture7', ['--dump-bin', wine_path(seven)], 'system', 'win7')
+    if status != 0 or not os.path.exists(seven):
+        problems.append(f'--dump-bin under 6.1: exit {status}, {err.strip()}')
+    else:
+        with open(path, 'rb') as a, open(seven, 'rb') as b:
+            if a.read() != b.read():
+                problems.append('--dump-bin under 6.1 wrote another file than under 6.2')
     decoded = dmidecode(['--from-dump', path])
     header = e2e.parse_dmidecode_header(decoded.stdout.decode('latin-1'))
     if decoded.returncode != 0 or header is None or decoded.stderr:
