@@ -27,10 +27,28 @@ else()
 endif()
 if(QUORVIX_POINTER_SIZE EQUAL 8)
     set(QUORVIX_ARCH x86_64)
+    set(QUORVIX_PE_FORMAT pei-x86-64)   # objdump's name of the format
+    set(QUORVIX_PE_MAX_VERSION 502)     # XP x64 and Server 2003 load system versions up to 5.2
 else()
     set(QUORVIX_ARCH i686)
+    set(QUORVIX_PE_FORMAT pei-i386)
+    set(QUORVIX_PE_MAX_VERSION 501)     # XP SP3: 5.1
 endif()
 set(QUORVIX_WIDTH_FLAG -m${QUORVIX_NATIVE_BITS})
+
+# A DLL of ours without the C runtime's start-up code: DllMain is its entry
+# point, under the name each width gives it (stdcall decorated at x86).  ld
+# only warns about a missing entry symbol and writes entry point 0, a DLL
+# that never initialises; --require-defined makes that a link error.
+if(QUORVIX_POINTER_SIZE EQUAL 8)
+    set(QUORVIX_DLL_ENTRY DllMain)
+else()
+    set(QUORVIX_DLL_ENTRY _DllMain@12)
+endif()
+function(quorvix_dll_entry target)
+    target_link_options(${target} PRIVATE -nostartfiles -Wl,--entry,${QUORVIX_DLL_ENTRY}
+                        -Wl,--require-defined,${QUORVIX_DLL_ENTRY})
+endfunction()
 
 function(quorvix_strict target)
     target_compile_options(${target} PRIVATE ${QUORVIX_WARNINGS})
