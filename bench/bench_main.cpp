@@ -127,7 +127,9 @@ struct QueryCase {
     bool second_buffer;
 };
 
-const QueryCase kQueries[] = {{2, 35, false}, {6, 39, true}, {13, 13, false}};
+const QueryCase kQueries[] = {{2, sizeof(BiosRecord), false},
+                              {6, sizeof(ProcessorRecord), true},
+                              {13, sizeof(OemStringsRecord), false}};
 
 struct alignas(64) QueryBuffers {
     uint8_t out[64];
@@ -137,7 +139,7 @@ struct alignas(64) QueryBuffers {
 
 void PrepareBuffers(QueryBuffers *b, const QueryCase &q) {
     std::memset(b, 0, sizeof *b);
-    if (q.second_buffer) quorvix::PutU32(b->out, 35, quorvix::AddressOf(b->second));
+    if (q.second_buffer) quorvix::PutAddress(b->out, offsetof(ProcessorRecord, Link), quorvix::AddressOf(b->second));
 }
 
 uint64_t QueryBatch(const QueryCase &q, QueryBuffers *b, uint32_t calls) {
@@ -293,7 +295,8 @@ void MeasureLoad(const std::vector<uint8_t> &dump, const std::string &image, uns
     for (int k = 0; k < 2; ++k) {
         // What the load built: the entry point (code 1) and the BIOS record (code 2).
         SetEnv("VEXOHWIO_IMAGE", images[k]);
-        const int entry_point = QueryThroughLibrary(dll, 1, 15), bios = QueryThroughLibrary(dll, 2, 35);
+        const int entry_point = QueryThroughLibrary(dll, 1, sizeof(EntryPointRecord)),
+                  bios = QueryThroughLibrary(dll, 2, sizeof(BiosRecord));
         Line("load").Str("image", names[k]).Num("runs", runs).Num("median_ns", static_cast<double>(Median(times[k])))
             .Bool("entry_point_record", entry_point == 1).Bool("bios_record", bios == 1);
     }

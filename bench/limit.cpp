@@ -14,7 +14,7 @@ using quorvix::TableView;
 
 // Nothing reads g_slots: Clobber after each scan and each clear keeps the
 // compiler from dropping the stores, and with them the work that feeds them.
-uint32_t g_slots[kSlotCount + 1];
+uintptr_t g_slots[kSlotCount + 1];
 
 // Scans the string-set once into the slots; the number of its strings.
 uint32_t ScanStrings(const TableView &table, const StructureExtent &s) {
@@ -47,7 +47,7 @@ void AllocateArrays(const quorvix::RecordSpec &record, const TableView &table, c
         } else if (kind == quorvix::FieldKind::kStringArray) {
             // Count references; the Count is the structure byte the field before holds.
             const int16_t count_at = record.fields[i - 1].structure_offset;
-            quorvix::AllocateBlock(table.Field(s.pos, static_cast<uint32_t>(count_at)) * 4u);
+            quorvix::AllocateBlock(table.Field(s.pos, static_cast<uint32_t>(count_at)) * quorvix::kAddressSize);
         }
     }
 }

@@ -32,5 +32,12 @@ else()
     if(NOT "${out}${err}" MATCHES "${EXPECT}")
         message(FATAL_ERROR "the compile failed, but not with '${EXPECT}':\n  ${shown}\n${out}${err}")
     endif()
+    # SOLE_ERROR in the environment: the expected message is the only error
+    # (an #error followed by a cascade of failed layout checks is not).
+    string(REGEX MATCHALL "error:" errors "${out}${err}")
+    list(LENGTH errors error_count)
+    if("$ENV{SOLE_ERROR}" AND NOT error_count EQUAL 1)
+        message(FATAL_ERROR "expected one error, got ${error_count}:\n  ${shown}\n${out}${err}")
+    endif()
     message(STATUS "rejected as expected (${EXPECT}): ${shown}")
 endif()

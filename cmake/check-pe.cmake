@@ -1,5 +1,7 @@
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
-# Checks a PE module: the system versions it asks for; its exports are
+# Checks a PE module: its format (FORMAT, objdump's name for it: pei-i386
+# when not given); an entry point that is set; the system versions it asks
+# for; its exports are
 # exactly EXPORTS (name@ordinal, ';' separated); every function it imports
 # is in ALLOWLIST, one "DLL function" pair a line, reviewed for Windows XP
 # SP3.  A new import fails here until someone has checked it and added it
@@ -10,20 +12,39 @@ if(NOT rc EQUAL 0)
 endif()
 string(REPLACE "\n" ";" lines "${dump}")
 
-if(NOT dump MATCHES "file format pei-i386")
-    message(FATAL_ERROR "${MODULE} is not PE32 i386")
+if(NOT FORMAT)
+    set(FORMAT pei-i386)
+endif()
+if(NOT dump MATCHES "file format ${FORMAT}\n")
+    message(FATAL_ERROR "${MODULE} is not of format ${FORMAT}")
+endif()
+
+# A DLL whose entry symbol was missing at link time has entry point 0: the
+# loader never calls its DllMain.
+if(NOT dump MATCHES "AddressOfEntryPoint[ \t]+([0-9a-fA-F]+)\n")
+    message(FATAL_ERROR "${MODULE}: no AddressOfEntryPoint in objdump's output")
+endif()
+if(CMAKE_MATCH_1 MATCHES "^0+$")
+    message(FATAL_ERROR "${MODULE}: entry point 0 (the DLL would never initialise)")
 endif()
 
 # The operating-system and subsystem versions in the optional header: the
-# loader of Windows XP SP3 (5.1) refuses an image that asks for a later
-# system ("not a valid Win32 application"), and one below 3.10.
+# loader of the oldest system of the width (MAX_VERSION as major * 100 +
+# minor: 501 for 32-bit XP SP3 when not given, 502 for XP x64 and Server
+# 2003) refuses an image that asks for a later system ("not a valid Win32
+# application"), and one below 3.10.
+if(NOT MAX_VERSION)
+    set(MAX_VERSION 501)
+endif()
+math(EXPR max_major "${MAX_VERSION} / 100")
+math(EXPR max_minor "${MAX_VERSION} % 100")
 foreach(field OSystem Subsystem)
     if(NOT dump MATCHES "Major${field}Version[ \t]+([0-9]+)\nMinor${field}Version[ \t]+([0-9]+)")
         message(FATAL_ERROR "${MODULE}: no ${field} version in objdump's output")
     endif()
     math(EXPR v "${CMAKE_MATCH_1} * 100 + ${CMAKE_MATCH_2}")
-    if(v GREATER 501 OR v LESS 310)
-        message(FATAL_ERROR "${MODULE}: ${field} version ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}, which Windows XP SP3 does not load (3.10 to 5.1)")
+    if(v GREATER MAX_VERSION OR v LESS 310)
+        message(FATAL_ERROR "${MODULE}: ${field} version ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}, which the oldest system of its width does not load (3.10 to ${max_major}.${max_minor})")
     endif()
     set(${field}_version ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
 endforeach()
@@ -42,7 +63,12 @@ foreach(line IN LISTS lines)
     endif()
 endforeach()
 list(SORT imports)
+# WIDTH_ALLOWLIST, when given: the imports of this width only.
 file(STRINGS ${ALLOWLIST} allowed REGEX "^[^#]")
+if(WIDTH_ALLOWLIST)
+    file(STRINGS ${WIDTH_ALLOWLIST} width_allowed REGEX "^[^#]")
+    list(APPEND allowed ${width_allowed})
+endif()
 set(allowed_upper "")
 foreach(a IN LISTS allowed)
     string(REGEX MATCH "^([^ ]+) (.+)$" _ "${a}")

@@ -24,13 +24,14 @@ endforeach()
 # function themselves (no dllimport).
 quorvix_header_case(mingw_gcc_pack_struct ${CMAKE_C_COMPILER} c99 "" -fpack-struct)
 quorvix_header_case(mingw_gcc_no_dllimport ${CMAKE_C_COMPILER} c99 "" -DQUORVIX_NO_DLLIMPORT)
+# clang and emulated Visual C++ for this preset's width (QUORVIX_ARCH).
 foreach(std IN LISTS c_standards cxx_standards)
-    quorvix_header_case(clang_mingw ${QUORVIX_CLANG} ${std} "" --target=i686-w64-windows-gnu)
+    quorvix_header_case(clang_mingw ${QUORVIX_CLANG} ${std} "" --target=${QUORVIX_ARCH}-w64-windows-gnu)
     # No Windows SDK here: clang's own <stdint.h> stands in for Visual C++'s.
     quorvix_header_case(clang_msvc ${QUORVIX_CLANG} ${std} ""
-        --target=i686-pc-windows-msvc -fms-compatibility -ffreestanding)
+        --target=${QUORVIX_ARCH}-pc-windows-msvc -fms-compatibility -ffreestanding)
 endforeach()
-set(vc2008 --target=i686-pc-windows-msvc -fms-extensions -fms-compatibility
+set(vc2008 --target=${QUORVIX_ARCH}-pc-windows-msvc -fms-extensions -fms-compatibility
     -fms-compatibility-version=15.00 -nostdinc -isystem ${vc2008_include})
 foreach(std c89 c++98)
     quorvix_header_case(vc2008 ${QUORVIX_CLANG} ${std} "" ${vc2008})
@@ -46,17 +47,38 @@ endforeach()
 quorvix_header_case(packed_warning_outside ${CMAKE_C_COMPILER} c99 "packed attribute is unnecessary"
     -DMODES_UNNECESSARY_PACKED)
 
-# The checks must fire: a 64-bit Windows host stops at the #error, and with
-# 8-byte pointers (the #error's test hidden) the layout checks reject the
-# records, both as typedef arrays (C89, C++98) and as static assertions.
-quorvix_header_case(rejects_win64 ${QUORVIX_CLANG} c89 "32-bit library"
-    --target=x86_64-pc-windows-msvc -ffreestanding)
-# As 64-bit Visual C++ sees it: _WIN64 without __SIZEOF_POINTER__.
-quorvix_header_case(rejects_win64_msvc ${QUORVIX_CLANG} c89 "32-bit library"
-    --target=x86_64-pc-windows-msvc -ffreestanding -U__SIZEOF_POINTER__)
+# Arm64EC hosts load the x64 DLL.  clang 14 has no Arm64EC target: the
+# ARM64 one with the macros Visual C++ defines for /arm64EC (_M_ARM64EC,
+# _M_X64 and _M_AMD64, not _M_ARM64) stands in for it.
+foreach(std c89 c11 c++98 c++11)
+    quorvix_header_case(arm64ec ${QUORVIX_CLANG} ${std} "" --target=aarch64-pc-windows-msvc -ffreestanding
+        -U_M_ARM64 -D_M_ARM64EC=1 -D_M_X64=100 -D_M_AMD64=100)
+endforeach()
+
+# Targets the library is not built for stop at one #error, with no failed
+# layout check after it (SOLE_ERROR): native ARM64 Windows, as Visual C++
+# and as MinGW see it, and pointers of 2 bytes.
+quorvix_header_case(rejects_arm64_msvc ${QUORVIX_CLANG} c89 "no native ARM build.*Arm64EC"
+    --target=aarch64-pc-windows-msvc -ffreestanding)
+quorvix_header_case(rejects_arm64_mingw ${QUORVIX_CLANG} c11 "no native ARM build.*Arm64EC"
+    --target=aarch64-w64-windows-gnu -ffreestanding)
+quorvix_header_case(rejects_16_bit_pointers ${QUORVIX_CLANG} c89 "pointers must be 4 or 8 bytes"
+    --target=msp430 -ffreestanding)
+# Neither a pointer size nor a Windows target to tell the width by.
+quorvix_header_case(rejects_unknown_width ${QUORVIX_CLANG} c89 "cannot tell the host's pointer size"
+    --target=x86_64-linux-gnu -ffreestanding -U__SIZEOF_POINTER__)
+set_tests_properties(header_rejects_arm64_msvc_c89 header_rejects_arm64_mingw_c11
+    header_rejects_16_bit_pointers_c89 header_rejects_unknown_width_c89 PROPERTIES ENVIRONMENT SOLE_ERROR=1)
+
+# The layout checks must fire when the records are not of the width the
+# header takes them for: 8-byte pointers where Visual C++'s macros say x86
+# (no _WIN64), and 4-byte ones where they say x64; both as typedef arrays
+# (C89, C++98) and as static assertions.
 foreach(std c89 c++98 c11 c++11)
-    quorvix_header_case(layout_check_fires ${QUORVIX_CLANG} ${std} "bios_size"
-        --target=x86_64-linux-gnu -ffreestanding -U__SIZEOF_POINTER__)
+    quorvix_header_case(layout_check_fires_x86 ${QUORVIX_CLANG} ${std} "bios_size([^_]|$)"
+        --target=x86_64-pc-windows-msvc -ffreestanding -U__SIZEOF_POINTER__ -U_WIN64)
+    quorvix_header_case(layout_check_fires_x64 ${QUORVIX_CLANG} ${std} "bios_size_x64"
+        --target=i686-pc-windows-msvc -ffreestanding -U__SIZEOF_POINTER__ -D_WIN64)
 endforeach()
 
 # The helper itself: called without a compiler it fails instead of passing

@@ -10,6 +10,46 @@ set(QUORVIX_WARNINGS
     -Wnon-virtual-dtor
     -Werror)                   # warnings are errors
 
+# The width built: QUORVIX_POINTER_SIZE is 4 (x86) or 8 (x64), QUORVIX_ARCH
+# the processor of its target triples, QUORVIX_WIDTH_FLAG the native
+# compilers' option for it.  Windows builds take it from the toolchain;
+# native builds from QUORVIX_NATIVE_BITS (the linux presets).
+set(QUORVIX_NATIVE_BITS 32 CACHE STRING "Native builds: 32 for -m32, 64 for -m64")
+set_property(CACHE QUORVIX_NATIVE_BITS PROPERTY STRINGS 32 64)
+if(WIN32)
+    set(QUORVIX_POINTER_SIZE ${CMAKE_SIZEOF_VOID_P})
+elseif(QUORVIX_NATIVE_BITS STREQUAL "64")
+    set(QUORVIX_POINTER_SIZE 8)
+elseif(QUORVIX_NATIVE_BITS STREQUAL "32")
+    set(QUORVIX_POINTER_SIZE 4)
+else()
+    message(FATAL_ERROR "QUORVIX_NATIVE_BITS is 32 or 64, not '${QUORVIX_NATIVE_BITS}'")
+endif()
+if(QUORVIX_POINTER_SIZE EQUAL 8)
+    set(QUORVIX_ARCH x86_64)
+    set(QUORVIX_PE_FORMAT pei-x86-64)   # objdump's name of the format
+    set(QUORVIX_PE_MAX_VERSION 502)     # XP x64 and Server 2003 load system versions up to 5.2
+else()
+    set(QUORVIX_ARCH i686)
+    set(QUORVIX_PE_FORMAT pei-i386)
+    set(QUORVIX_PE_MAX_VERSION 501)     # XP SP3: 5.1
+endif()
+set(QUORVIX_WIDTH_FLAG -m${QUORVIX_NATIVE_BITS})
+
+# A DLL of ours without the C runtime's start-up code: DllMain is its entry
+# point, under the name each width gives it (stdcall decorated at x86).  ld
+# only warns about a missing entry symbol and writes entry point 0, a DLL
+# that never initialises; --require-defined makes that a link error.
+if(QUORVIX_POINTER_SIZE EQUAL 8)
+    set(QUORVIX_DLL_ENTRY DllMain)
+else()
+    set(QUORVIX_DLL_ENTRY _DllMain@12)
+endif()
+function(quorvix_dll_entry target)
+    target_link_options(${target} PRIVATE -nostartfiles -Wl,--entry,${QUORVIX_DLL_ENTRY}
+                        -Wl,--require-defined,${QUORVIX_DLL_ENTRY})
+endfunction()
+
 function(quorvix_strict target)
     target_compile_options(${target} PRIVATE ${QUORVIX_WARNINGS})
 endfunction()
@@ -32,9 +72,10 @@ if(WIN32)
     add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
                         -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 else()
-    # Native 32-bit build: the same pointer width as the DLL.
-    add_compile_options(-m32)
-    add_link_options(-m32)
+    # Native build at the width of one of the DLLs: -m32 (linux-x86) or
+    # -m64 (linux-x64).
+    add_compile_options(-m${QUORVIX_NATIVE_BITS})
+    add_link_options(-m${QUORVIX_NATIVE_BITS})
     option(QUORVIX_SANITIZE "AddressSanitizer, LeakSanitizer and UBSan" ON)
     if(QUORVIX_SANITIZE)
         # Any sanitizer report fails the run instead of printing and going on.

@@ -27,27 +27,37 @@ set_target_properties(QUORVIX PROPERTIES LINKER_LANGUAGE C)
 # critical section), atexit tables and pseudo-relocations, none of which
 # the library uses; it has no static constructor (its globals are zero or
 # constant at load), so nothing is lost.
-target_link_options(QUORVIX PRIVATE -nostartfiles -Wl,--entry,_DllMain@12)
+quorvix_dll_entry(QUORVIX)
 # The import library carries the undecorated name from the .def file.
 target_link_options(QUORVIX PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
 
-find_program(QUORVIX_OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
+find_program(QUORVIX_OBJDUMP NAMES ${QUORVIX_ARCH}-w64-mingw32-objdump REQUIRED)
 
 # Checks of what ships, in this preset's own ctest run.
 enable_testing()
+# allowlist: the imports every width may have; a file beside it named
+# imports-<arch>.allow holds those of this width only.
 function(quorvix_pe_check name module allowlist)
+    get_filename_component(dir ${allowlist} DIRECTORY)
+    set(width_allowlist "")
+    if(EXISTS ${dir}/imports-${QUORVIX_ARCH}.allow)
+        set(width_allowlist ${dir}/imports-${QUORVIX_ARCH}.allow)
+    endif()
     add_test(NAME pe_${name}
         COMMAND ${CMAKE_COMMAND}
             -DOBJDUMP=${QUORVIX_OBJDUMP}
+            -DFORMAT=${QUORVIX_PE_FORMAT}
+            -DMAX_VERSION=${QUORVIX_PE_MAX_VERSION}
             -DMODULE=$<TARGET_FILE:${module}>
             -DALLOWLIST=${allowlist}
+            -DWIDTH_ALLOWLIST=${width_allowlist}
             -DEXPORTS=${ARGN}
             -P ${PROJECT_SOURCE_DIR}/cmake/check-pe.cmake)
 endfunction()
 quorvix_pe_check(quorvix QUORVIX ${PROJECT_SOURCE_DIR}/src/lifecycle/imports.allow "VEXOIoControl@1")
 # Without the C runtime's start-up code no static initializer would ever
 # run: the DLL must have none (its globals are zero or constant at load).
-find_program(QUORVIX_NM NAMES i686-w64-mingw32-nm nm REQUIRED)
+find_program(QUORVIX_NM NAMES ${QUORVIX_ARCH}-w64-mingw32-nm REQUIRED)
 add_test(NAME pe_quorvix_no_static_initializers COMMAND sh -c
     "! '${QUORVIX_NM}' '$<TARGET_FILE:QUORVIX>' | grep -E '__GLOBAL__sub_I|[[:space:]][.]ctors$'")
 

@@ -9,7 +9,10 @@ exec 1>&2
 packages=(
   cmake ninja-build git python3           # build
   g++-mingw-w64-i686                      # cross compilers for the DLLs and tools
+  g++-mingw-w64-x86-64-win32              # the same for x64: what ships (win32 threads)
+  g++-mingw-w64-x86-64-posix              # and the x64 test programs (posix threads)
   wine wine32:i386                        # runs the 32-bit Windows programs
+  wine64                                  # runs the 64-bit ones
   clang g++-multilib libclang-rt-14-dev   # native -m32 build, sanitizers, libFuzzer
   llvm-14                                 # coverage reports of the fuzzers; llvm-dlltool for QUORVIX.lib
   lld-14                                  # lld-link: the package test's Visual C++ ABI host

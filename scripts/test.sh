@@ -20,7 +20,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for preset in windows-x86 windows-x86-tests linux-x86; do
+# The x64 presets so far: QUORVIX.dll with its checks, and the native
+# 64-bit build of the library's tests and fuzzers.
+for preset in windows-x86 windows-x86-tests linux-x86 windows-x64 linux-x64; do
   run cmake --preset "$preset" >/dev/null
   run cmake --build --preset "$preset" -j "$jobs"
 done
@@ -33,4 +35,6 @@ run scripts/reproducible.sh "$jobs"
 run ctest --preset windows-x86
 run ctest --preset windows-x86-tests -j "$jobs"
 run ctest --preset linux-x86 -j "$jobs"
+run ctest --preset windows-x64
+run ctest --preset linux-x64 -j "$jobs"
 echo "all tests passed"

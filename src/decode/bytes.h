@@ -8,10 +8,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace quorvix {
 
-static_assert(sizeof(void *) == 4, "the records hold 32-bit addresses");
+// The records hold addresses as pointer-sized fields: 4 bytes in the x86
+// DLL, 8 in the x64 one.  An address is a pointer or a uintptr_t everywhere
+// in between; nothing carries one through a 32-bit integer.
+constexpr uint32_t kAddressSize = sizeof(void *);
+static_assert(kAddressSize == sizeof(uintptr_t), "an address fits a uintptr_t exactly");
+static_assert(kAddressSize == 4 || kAddressSize == 8, "the records are built for x86 and x64");
 
 // The table as [base, base + length).  Offsets are relative to base.
 struct TableView {
@@ -27,18 +33,29 @@ struct TableView {
         return field < length - pos ? base[pos + field] : 0;
     }
 
-    uint32_t AddressOf(uint32_t off) const {
-        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base + off));
-    }
+    uintptr_t AddressOf(uint32_t off) const { return reinterpret_cast<uintptr_t>(base + off); }
 };
 
-inline uint32_t AddressOf(const void *p) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+inline uintptr_t AddressOf(const void *p) { return reinterpret_cast<uintptr_t>(p); }
+
+// Only a uintptr_t converts back: an address that was carried through a
+// narrower integer (GetU32 of a link, say) fails to compile in the x64
+// builds instead of being cut to its low 32 bits.
+template <typename T, typename Address>
+inline T *PointerFrom(Address address) {
+    static_assert(std::is_same_v<Address, uintptr_t>, "an address is a uintptr_t");
+    return reinterpret_cast<T *>(address);
 }
 
-template <typename T>
-inline T *PointerFrom(uint32_t address) {
-    return reinterpret_cast<T *>(static_cast<uintptr_t>(address));
+// An address field of a record: kAddressSize bytes, little-endian.
+inline void PutAddress(uint8_t *rec, uint32_t off, uintptr_t v) {
+    for (uint32_t i = 0; i < kAddressSize; ++i) rec[off + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+inline uintptr_t GetAddress(const uint8_t *p) {
+    uintptr_t v = 0;
+    for (uint32_t i = 0; i < kAddressSize; ++i) v |= static_cast<uintptr_t>(p[i]) << (8 * i);
+    return v;
 }
 
 inline void PutU16(uint8_t *rec, uint32_t off, uint32_t v) {

@@ -33,8 +33,8 @@ constexpr const RecordSpec &ListRecord(unsigned list) {
 
 // Record size of structure type t (0 to 15).
 uint32_t RecordSize(unsigned type);
-// Offset of the link inside a record of type t: always RecordSize - 4.
-inline uint32_t LinkOffset(unsigned type) { return RecordSize(type) - 4; }
+// Offset of the link inside a record of type t: always its last kAddressSize bytes.
+inline uint32_t LinkOffset(unsigned type) { return RecordSize(type) - kAddressSize; }
 
 // Where the table was read from, and what the load found: the source's part
 // of LibraryInfoRecord (the library's version and the structure count are
@@ -46,7 +46,7 @@ struct TableInfo {
     uint8_t smbios_docrev;
     uint8_t status;          // VexoTableStatus
     uint32_t length;         // 0 where no table was read
-    uint32_t address;
+    uintptr_t address;
 };
 
 // Process-wide decode state.  Written only while the library loads; read
@@ -54,7 +54,7 @@ struct TableInfo {
 struct DecodeState {
     uint8_t *heads[kListCount];
     uint8_t *tails[kListCount];
-    uint32_t slots[kSlotCount + 1];   // slot 0 unused
+    uintptr_t slots[kSlotCount + 1];  // slot 0 unused
     uint32_t slots_used;              // slots above it are all 0
     uint8_t *entry_point;             // EntryPointRecord, or null
     uint32_t visited;                 // structures the walks visited
@@ -82,7 +82,7 @@ bool WalkTable(const TableView &table, uint32_t *counts);
 bool WalkStructureTable(const uint8_t *start, uint32_t length);
 
 // String number n resolved through the slot table (0 for n == 0).
-inline uint32_t ResolveString(uint8_t number) { return number == 0 ? 0 : g_decode.slots[number]; }
+inline uintptr_t ResolveString(uint8_t number) { return number == 0 ? 0 : g_decode.slots[number]; }
 
 // The first record of the list of type t, or null.
 inline const uint8_t *ListHead(unsigned type) {
@@ -90,11 +90,11 @@ inline const uint8_t *ListHead(unsigned type) {
 }
 // The link stored in a record of type t.
 inline const uint8_t *RecordLink(unsigned type, const uint8_t *rec) {
-    return PointerFrom<const uint8_t>(GetU32(rec + LinkOffset(type)));
+    return PointerFrom<const uint8_t>(GetAddress(rec + LinkOffset(type)));
 }
 // The link stored in a record of list l.
 inline const uint8_t *ListLink(unsigned list, const uint8_t *rec) {
-    return PointerFrom<const uint8_t>(GetU32(rec + static_cast<uint32_t>(ListRecord(list).link_offset)));
+    return PointerFrom<const uint8_t>(GetAddress(rec + static_cast<uint32_t>(ListRecord(list).link_offset)));
 }
 
 // The list that holds the records of query code code, or -1 for a code of
@@ -138,8 +138,9 @@ size_t LiveBlockCount();
 // only ever released together.  Each chunk starts with the address of the
 // chunk before it.
 constexpr uint32_t kArenaChunk = 16384;
-// size bytes (rounded up to 4, at least 4) at a 4-byte boundary, or null
-// when a chunk was needed and the heap is exhausted.
+// size bytes (rounded up to kAddressSize, at least kAddressSize) at a
+// kAddressSize boundary, so that a string array's references are aligned,
+// or null when a chunk was needed and the heap is exhausted.
 uint8_t *AllocateFromArena(uint32_t size);
 // Releases every chunk and forgets them.
 void ReleaseArena();

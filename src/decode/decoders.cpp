@@ -99,7 +99,7 @@ constexpr bool AllocatesAnArray(const Runs &runs) {
 // has already found the two closing NULs before s.end, so every string
 // found here ends inside the table.
 struct OwnStrings {
-    uint32_t address[kSlotCount];
+    uintptr_t address[kSlotCount];
     uint32_t count;
 };
 
@@ -126,7 +126,7 @@ void CollectStrings(const OwnStrings &own) {
 
 void Append(unsigned list, uint8_t *rec) {
     if (g_decode.tails[list]) {
-        PutU32(g_decode.tails[list], static_cast<uint32_t>(ListRecord(list).link_offset), AddressOf(rec));
+        PutAddress(g_decode.tails[list], static_cast<uint32_t>(ListRecord(list).link_offset), AddressOf(rec));
     } else {
         g_decode.heads[list] = rec;
     }
@@ -177,34 +177,34 @@ bool FillRun(const Structure &st, uint8_t *rec) {
         }
     } else if constexpr (r.op == Op::kString) {
         const uint8_t number = within && r.src >= st.s.length ? 0 : src.Byte(r.src);
-        uint32_t ref = 0;
+        uintptr_t ref = 0;
         if constexpr (own) {
             if (number != 0 && number <= st.own.count) ref = st.own.address[number - 1];
         } else {
             ref = ResolveString(number);
         }
-        PutU32(rec, r.dst, ref);
+        PutAddress(rec, r.dst, ref);
     } else if constexpr (r.op == Op::kBiosExtension) {
-        PutU32(rec, r.dst, st.s.length > r.src ? st.table.AddressOf(st.s.pos + r.src) : 0);
+        PutAddress(rec, r.dst, st.s.length > r.src ? st.table.AddressOf(st.s.pos + r.src) : 0);
     } else if constexpr (r.op == Op::kFormatted) {
-        PutU32(rec, r.dst, st.table.AddressOf(st.s.pos));
+        PutAddress(rec, r.dst, st.table.AddressOf(st.s.pos));
     } else if constexpr (r.op == Op::kStringCount) {
         rec[r.dst] = static_cast<uint8_t>(st.own.count);
     } else if constexpr (r.op == Op::kHandleArray) {
         const uint32_t n = st.s.length < 15 ? 0 : (st.s.length - 15u) / 2u;
         uint8_t *handles = AllocateBlock(n * 2u);
         if (!handles) return false;
-        PutU32(rec, r.dst, AddressOf(handles));
+        PutAddress(rec, r.dst, AddressOf(handles));
         for (uint32_t i = 0; i < n * 2u; ++i) handles[i] = src.Byte(r.src + i);
     } else {
         static_assert(r.op == Op::kStringArray, "every run is handled");
         static_assert(r.dst > 0, "the count is the record byte before the array");
         const uint8_t count = rec[r.dst - 1];
-        uint8_t *array = own ? AllocateFromArena(count * 4u) : AllocateBlock(count * 4u);
+        uint8_t *array = own ? AllocateFromArena(count * kAddressSize) : AllocateBlock(count * kAddressSize);
         if (!array) return false;
-        PutU32(rec, r.dst, AddressOf(array));
-        const uint32_t *from = own ? st.own.address : g_decode.slots + 1;
-        std::memcpy(array, from, count * 4u);
+        PutAddress(rec, r.dst, AddressOf(array));
+        const uintptr_t *from = own ? st.own.address : g_decode.slots + 1;
+        std::memcpy(array, from, count * kAddressSize);
     }
     return true;
 }
@@ -232,7 +232,7 @@ bool DecodeAs(const Structure &st, unsigned list) {
         std::memset(rec, 0, record.size);
     } else {
         // The runs write every other byte (the lists tile their records).
-        PutU32(rec, static_cast<uint32_t>(record.link_offset), 0);
+        PutAddress(rec, static_cast<uint32_t>(record.link_offset), 0);
     }
     Append(list, rec);
     if constexpr (record.strings == StringRule::kClearThenCollect) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decode/bytes.h"
 #include "quorvix.h"
 
 namespace quorvix {
@@ -25,6 +26,7 @@ enum class FieldKind : uint8_t {
     kBytes,          // a run of bytes copied as stored (shown in hex)
     kQword,          // 8 bytes copied: a little-endian value, two 32-bit halves
     kChars,          // a run of characters copied (the "_DMI_" anchor)
+    // The kinds below are addresses: pointer-sized (kAddressSize) fields.
     kString,         // string number at the structure offset, as a reference
     kTableAddress,   // the address at which the library reads the table
     kBiosExtension,  // address of structure offset 0x12 when Length > 0x12, else 0
@@ -34,6 +36,24 @@ enum class FieldKind : uint8_t {
     kStringCount,    // the strings of the structure's string-set, at most 255
     kLibrary,        // a value of the library itself, not of a structure
 };
+
+// Whether a field of kind k holds an address.
+constexpr bool IsAddressKind(FieldKind k) {
+    return k == FieldKind::kString || k == FieldKind::kTableAddress || k == FieldKind::kBiosExtension ||
+           k == FieldKind::kHandleArray || k == FieldKind::kStringArray || k == FieldKind::kFormatted;
+}
+
+// The legacy "_DMI_" entry point's bytes, where code 1's fields come from.
+namespace entry_point {
+constexpr int16_t kAnchor = 0x00;
+constexpr uint32_t kAnchorLength = 5;
+constexpr int16_t kChecksum = 0x05;
+constexpr int16_t kTableLength = 0x06;
+constexpr int16_t kTableAddress = 0x08;    // 4 bytes: a 32-bit physical address
+constexpr int16_t kStructureCount = 0x0C;
+constexpr int16_t kBcdRevision = 0x0E;
+constexpr uint32_t kLength = 0x0F;         // bytes of the entry point
+}  // namespace entry_point
 
 // Which list of value names explains a field (the tool holds the names).
 enum class ValueNames : uint8_t {
@@ -92,7 +112,7 @@ struct RecordSpec {
     const char *record_name;    // "BiosRecord"
     const char *structure_name; // "BIOS Information"
     uint8_t size;
-    int8_t link_offset;         // -1: no link
+    int16_t link_offset;        // -1: no link
     StringRule strings;
     FieldReads reads;
     const FieldSpec *fields;
@@ -112,13 +132,15 @@ using N = ValueNames;
     QUORVIX_FIELD(Rec, Handle, 0x02, kInteger, "Handle", kNone)
 #define F QUORVIX_FIELD
 
+// The table address is where the library reads the table, not the entry
+// point's 32-bit physical address.
 inline constexpr FieldSpec kEntryPoint[] = {
-    F(EntryPointRecord, Anchor, 0x00, kChars, "Anchor", kNone),
-    F(EntryPointRecord, Checksum, 0x05, kInteger, "Checksum", kNone),
-    F(EntryPointRecord, StructureTableLength, 0x06, kInteger, "Structure Table Length", kNone),
+    F(EntryPointRecord, Anchor, entry_point::kAnchor, kChars, "Anchor", kNone),
+    F(EntryPointRecord, Checksum, entry_point::kChecksum, kInteger, "Checksum", kNone),
+    F(EntryPointRecord, StructureTableLength, entry_point::kTableLength, kInteger, "Structure Table Length", kNone),
     F(EntryPointRecord, StructureTableAddress, -1, kTableAddress, "Structure Table Address", kNone),
-    F(EntryPointRecord, NumberOfStructures, 0x0C, kInteger, "Number of Structures", kNone),
-    F(EntryPointRecord, BcdRevision, 0x0E, kInteger, "BCD Revision", kNone),
+    F(EntryPointRecord, NumberOfStructures, entry_point::kStructureCount, kInteger, "Number of Structures", kNone),
+    F(EntryPointRecord, BcdRevision, entry_point::kBcdRevision, kInteger, "BCD Revision", kNone),
 };
 
 inline constexpr FieldSpec kBios[] = {
@@ -457,20 +479,21 @@ constexpr const RecordSpec *RecordForCode(uint32_t code) {
 }
 
 // The fields write every record byte once, in order: from byte 0 to the
-// link (or the end), the link being the last 4 bytes; a field of a
-// structure fits in one structure's formatted area; a string is 4 bytes.
+// link (or the end), the link being the last kAddressSize bytes; a field of
+// a structure fits in one structure's formatted area; a field of an address
+// kind is kAddressSize bytes and no other field is.
 constexpr bool FieldsTileTheRecord(const RecordSpec &r) {
     uint32_t next = 0;
     for (uint8_t i = 0; i < r.field_count; ++i) {
         const FieldSpec &f = r.fields[i];
         if (f.record_offset != next || f.width == 0) return false;
         if (f.structure_offset > 0xFF - f.width + 1) return false;
-        if (f.kind == FieldKind::kString && f.width != 4) return false;
+        if (IsAddressKind(f.kind) && f.width != kAddressSize) return false;
         if (f.kind == FieldKind::kQword && f.width != 8) return false;
         next += f.width;
     }
     if (r.link_offset < 0) return next == r.size;
-    return next == static_cast<uint32_t>(r.link_offset) && next + 4 == r.size;
+    return next == static_cast<uint32_t>(r.link_offset) && next + kAddressSize == r.size;
 }
 
 constexpr bool AllRecordsTile() {

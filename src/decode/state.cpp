@@ -18,8 +18,10 @@ struct BlockHeader {
     BlockHeader *next;
 };
 
-// size_t is 32 bits wide here (decode/bytes.h asserts it of pointers).
-void *DefaultAllocate(size_t size) { return Platform().heap_alloc(static_cast<uint32_t>(size)); }
+// The platform's heap takes 32-bit sizes; no block of the library comes near.
+void *DefaultAllocate(size_t size) {
+    return size > UINT32_MAX ? nullptr : Platform().heap_alloc(static_cast<uint32_t>(size));
+}
 void DefaultRelease(void *block) { Platform().heap_free(block); }
 
 const Allocator kDefaultAllocator = {DefaultAllocate, DefaultRelease};
@@ -58,17 +60,19 @@ void ReleaseBlock(uint8_t *block) {
 
 size_t LiveBlockCount() { return g_live_blocks; }
 
-// The largest piece: a StructureRecord's array of 255 references.
-static_assert(4 + 255 * 4 <= kArenaChunk - 4, "every piece fits in a fresh chunk");
+// The largest piece: a StructureRecord's array of 255 references, after
+// the chunk's link.
+static_assert(kAddressSize + 255 * kAddressSize <= kArenaChunk, "every piece fits in a fresh chunk");
 
 uint8_t *AllocateFromArena(uint32_t size) {
-    const uint32_t rounded = size < 4 ? 4 : (size + 3u) & ~3u;
+    constexpr uint32_t kAlign = kAddressSize;
+    const uint32_t rounded = size < kAlign ? kAlign : (size + kAlign - 1) & ~(kAlign - 1);
     if (!g_decode.arena || kArenaChunk - g_decode.arena_used < rounded) {
         uint8_t *chunk = AllocateBlock(kArenaChunk);
         if (!chunk) return nullptr;
-        PutU32(chunk, 0, AddressOf(g_decode.arena));
+        PutAddress(chunk, 0, AddressOf(g_decode.arena));
         g_decode.arena = chunk;
-        g_decode.arena_used = 4;
+        g_decode.arena_used = kAddressSize;
     }
     uint8_t *piece = g_decode.arena + g_decode.arena_used;
     g_decode.arena_used += rounded;
@@ -78,7 +82,7 @@ uint8_t *AllocateFromArena(uint32_t size) {
 void ReleaseArena() {
     uint8_t *chunk = g_decode.arena;
     while (chunk) {
-        uint8_t *before = PointerFrom<uint8_t>(GetU32(chunk));
+        uint8_t *before = PointerFrom<uint8_t>(GetAddress(chunk));
         ReleaseBlock(chunk);
         chunk = before;
     }
@@ -98,7 +102,7 @@ void BuildLibraryInfo(uint8_t *out) {
     out[offsetof(LibraryInfoRecord, Status)] = t.status;
     const bool read = t.status == VEXO_STATUS_TABLE_READ;
     PutU32(out, offsetof(LibraryInfoRecord, TableLength), read ? t.length : 0);
-    PutU32(out, offsetof(LibraryInfoRecord, TableAddress), read ? t.address : 0);
+    PutAddress(out, offsetof(LibraryInfoRecord, TableAddress), read ? t.address : 0);
     PutU32(out, offsetof(LibraryInfoRecord, StructureCount), read ? g_decode.visited : 0);
 }
 

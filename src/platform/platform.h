@@ -18,14 +18,17 @@ constexpr uint32_t kPlatformNt = 2;
 constexpr uint32_t kVersionRecordEx = 156;  // OSVERSIONINFOEXA
 constexpr uint32_t kVersionRecord = 148;    // OSVERSIONINFOA
 
-// The companion's two exports, cdecl, 32-bit arguments and results.
+// The companion's two exports, cdecl.  The map call takes a 32-bit physical
+// address and length and answers a pointer-sized address (0: failure); the
+// unmap call takes that address.  In the x86 builds these are the 32-bit
+// signatures the companion has always had (uintptr_t is 32 bits there).
 #if defined(_WIN32)
 #define QUORVIX_CDECL __cdecl
 #else
 #define QUORVIX_CDECL
 #endif
-typedef uint32_t(QUORVIX_CDECL *MapMemoryFn)(uint32_t physical, uint32_t length);
-typedef uint32_t(QUORVIX_CDECL *UnMapMemoryFn)(uint32_t address);
+typedef uintptr_t(QUORVIX_CDECL *MapMemoryFn)(uint32_t physical, uint32_t length);
+typedef uint32_t(QUORVIX_CDECL *UnMapMemoryFn)(uintptr_t address);
 
 struct PlatformOps {
     // GetVersionExA with a record of record_size bytes (156 or 148).

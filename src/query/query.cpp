@@ -40,12 +40,9 @@ extern "C" int VEXO_CDECL VEXOIoControl(uint32_t code, const void * /*in*/, uint
 
     // Processor: the caller's Link value names an optional second buffer.
     const uint32_t link_at = LinkOffset(kProcessorType);
-    uint8_t second_address[4];
-    std::memcpy(second_address, dst + link_at, 4);
+    uint8_t *second_buffer = PointerFrom<uint8_t>(GetAddress(dst + link_at));
     std::memcpy(dst, rec, link_at);
-    std::memcpy(dst + link_at, second_address, 4);
     const uint8_t *second = RecordLink(kProcessorType, rec);
-    uint8_t *second_buffer = PointerFrom<uint8_t>(GetU32(second_address));
     if (second && second_buffer) std::memcpy(second_buffer, second, size);
     *count = size;
     return 1;

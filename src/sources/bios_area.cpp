@@ -14,7 +14,7 @@ namespace {
 const char kCaption[] = "QUORVIX.DLL";
 const char kMapCaption[] = "VxInsHelp";
 const char kAnchor[] = "_DMI_";
-constexpr uint32_t kAnchorLength = 5;
+constexpr uint32_t kAnchorLength = entry_point::kAnchorLength;
 const char kSmAnchor[] = "_SM_";
 constexpr uint32_t kSmAnchorLength = 4;
 
@@ -33,9 +33,30 @@ void ReadVersion(const TableView &area, uint32_t at, TableInfo &info) {
         info.smbios_major = area.At(at - kSmOffset + 6);
         info.smbios_minor = area.At(at - kSmOffset + 7);
     } else {
-        const uint8_t bcd = area.At(at + offsetof(EntryPointRecord, BcdRevision));
+        const uint8_t bcd = area.At(at + entry_point::kBcdRevision);
         info.smbios_major = static_cast<uint8_t>(bcd >> 4);
         info.smbios_minor = static_cast<uint8_t>(bcd & 0x0F);
+    }
+}
+
+// The little-endian value of width bytes (at most 4) at off.
+uint32_t ReadLE(const TableView &area, uint32_t off, uint32_t width) {
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < width; ++i) v |= static_cast<uint32_t>(area.At(off + i)) << (8 * i);
+    return v;
+}
+
+// Code 1's record from the entry point at at, through its field list: each
+// field from its own offset in the entry point; the table address 0.
+void FillEntryPointRecord(const TableView &area, uint32_t at, uint8_t *ep) {
+    for (uint8_t i = 0; i < kEntryPointRecord.field_count; ++i) {
+        const FieldSpec &f = kEntryPointRecord.fields[i];
+        if (f.kind == FieldKind::kTableAddress) {
+            PutAddress(ep, f.record_offset, 0);
+            continue;
+        }
+        const uint32_t from = at + static_cast<uint32_t>(f.structure_offset);
+        for (uint32_t k = 0; k < f.width; ++k) ep[f.record_offset + k] = area.At(from + k);
     }
 }
 
@@ -94,20 +115,19 @@ int LoadFromBiosArea() {
     ReadVersion(area, at, info);
     info.status = VEXO_STATUS_NO_TABLE_MAPPING;
 
-    // The entry-point record: the 15 bytes, with the table address set below
-    // (0 until the table is readable).  A byte past the area reads as 0.
+    // The entry-point record, field by field from the entry point's bytes,
+    // with the table address set below (0 until the table is readable).  A
+    // byte past the area reads as 0.
     uint8_t *ep = AllocateBlock(kEntryPointRecordSize);
     if (!ep) return -1;
-    for (uint32_t i = 0; i < kEntryPointRecordSize; ++i) ep[i] = area.At(at + i);
-    PutU32(ep, offsetof(EntryPointRecord, StructureTableAddress), 0);
+    FillEntryPointRecord(area, at, ep);
     g_decode.entry_point = ep;
-    const uint32_t table_length = area.At(at + 6) | (static_cast<uint32_t>(area.At(at + 7)) << 8);
-    uint32_t table_address = 0;
-    for (uint32_t i = 0; i < 4; ++i) table_address |= static_cast<uint32_t>(area.At(at + 8 + i)) << (8 * i);
+    const uint32_t table_length = ReadLE(area, at + entry_point::kTableLength, 2);
+    const uint32_t table_address = ReadLE(area, at + entry_point::kTableAddress, 4);
 
-    uint32_t table = 0;
+    uintptr_t table = 0;
     const uint32_t r = table_address & 0xFFFF;
-    uint32_t m = g_bios.map(table_address - r, table_length + r);
+    uintptr_t m = g_bios.map(table_address - r, table_length + r);
     if (m) {
         table = m + r;
     } else {
@@ -120,7 +140,7 @@ int LoadFromBiosArea() {
     }
     g_bios.table_mapping = table;
     g_bios.table_mapped = m;
-    PutU32(ep, offsetof(EntryPointRecord, StructureTableAddress), table);
+    PutAddress(ep, offsetof(EntryPointRecord, StructureTableAddress), table);
     info.status = VEXO_STATUS_TABLE_READ;
     info.length = table_length;
     info.address = table;

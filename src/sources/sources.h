@@ -20,9 +20,9 @@ struct BiosAreaState {
     void *companion;              // companion library handle, or null
     MapMemoryFn map;              // VXHW_NT_MapMemory, or null
     UnMapMemoryFn unmap;          // VXHW_NT_UnMapMemory, or null
-    uint32_t bios_area_mapping;   // where the BIOS area is readable, or 0
-    uint32_t table_mapping;       // where the table is read
-    uint32_t table_mapped;        // what the map call returned for the table, or 0
+    uintptr_t bios_area_mapping;  // where the BIOS area is readable, or 0
+    uintptr_t table_mapping;      // where the table is read
+    uintptr_t table_mapped;       // what the map call returned for the table, or 0
                                   // (unmapped at a dynamic unload only)
     uint32_t counts[kTypesWithTypeRecord];  // structures met per type by this walk
 };

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const bool attached = AttachSequence();
 
     const bool bound = world.companion && world.export_map && world.export_unmap;
-    uint32_t area_mapping = 0;
+    uintptr_t area_mapping = 0;
     if (!world.companion) {
         FUZZ_CHECK(!attached && world.messages.size() == 1 &&
                        world.messages[0] == "Can't Load VEXOHWIO.DLL|QUORVIX.DLL",
@@ -117,16 +117,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         } else {
             FUZZ_CHECK(ep != nullptr, "anchor at %d but no entry-point record", at);
             const uint32_t off = static_cast<uint32_t>(at);
-            for (uint32_t i = 0; i < 15; ++i) {
-                if (i < 8 || i >= 12) {
-                    FUZZ_CHECK(ep[i] == area_byte(off + i), "entry-point record byte %u", i);
-                }
+            // The entry point's bytes 0 to 7 and 12 to 14, each at its field of
+            // the record at this width (the table address is checked below).
+            for (uint32_t i = 0; i < 8; ++i) FUZZ_CHECK(ep[i] == area_byte(off + i), "entry-point record byte %u", i);
+            for (uint32_t i = 0; i < 2; ++i) {
+                FUZZ_CHECK(ep[offsetof(EntryPointRecord, NumberOfStructures) + i] == area_byte(off + 12 + i),
+                           "entry-point record: structure count byte %u", i);
             }
+            FUZZ_CHECK(ep[offsetof(EntryPointRecord, BcdRevision)] == area_byte(off + 14),
+                       "entry-point record: BCD revision");
             const uint32_t l = area_byte(off + 6) | (static_cast<uint32_t>(area_byte(off + 7)) << 8);
             uint32_t a = 0;
             for (uint32_t i = 0; i < 4; ++i) a |= static_cast<uint32_t>(area_byte(off + 8 + i)) << (8 * i);
 
-            uint32_t table = 0;
+            uintptr_t table = 0;
             std::string expected_message;
             const uint32_t r = a & 0xFFFF;
             FUZZ_CHECK(world.map_calls >= 2 && world.map_args[3] == a - r && world.map_args[4] == l + r,
@@ -140,13 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 table = world.map_args[8];
                 if (!table) expected_message = "VXHW_NT_MapMemory failed|VxInsHelp";
             }
-            FUZZ_CHECK(fuzz::Le32(ep + 8) == table, "entry-point table address %08X, expected %08X",
-                       fuzz::Le32(ep + 8), table);
+            const uintptr_t got = fuzz::Ref(ep + offsetof(EntryPointRecord, StructureTableAddress));
+            FUZZ_CHECK(got == table, "entry-point table address %llX, expected %llX", fuzz::Hex(got),
+                       fuzz::Hex(table));
             FUZZ_CHECK(expected_message.empty() ? world.messages.empty()
                                                 : world.messages.size() == 1 && world.messages[0] == expected_message,
                        "%zu messages", world.messages.size());
 
-            const uint8_t *t = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(table));
+            const uint8_t *t = PointerFrom<const uint8_t>(table);
             for (uint32_t i = 0; t && i < l; ++i) {
                 FUZZ_CHECK(t[i] == world.At(static_cast<uint64_t>(a) + i), "table byte %u is not physical %08X + %u",
                            i, a, i);
@@ -175,10 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(world.free_calls == (world.companion ? 1u : 0u), "FreeLibrary called %u times", world.free_calls);
     // The BIOS area, then the table with what its map call returned (the
     // last of the table map calls, when it gave an address).
-    const uint32_t table_mapped = maps >= 2 ? world.map_args[3 * (maps - 1) + 2] : 0;
+    const uintptr_t table_mapped = maps >= 2 ? world.map_args[3 * (maps - 1) + 2] : 0;
     if (area_mapping) {
-        const std::vector<uint32_t> unmaps =
-            table_mapped ? std::vector<uint32_t>{area_mapping, table_mapped} : std::vector<uint32_t>{area_mapping};
+        const std::vector<uintptr_t> unmaps =
+            table_mapped ? std::vector<uintptr_t>{area_mapping, table_mapped} : std::vector<uintptr_t>{area_mapping};
         FUZZ_CHECK(world.unmap_args == unmaps, "detach did not unmap the BIOS area and the table once each");
     } else {
         FUZZ_CHECK(world.unmap_args.empty(), "detach unmapped without a BIOS-area mapping");

@@ -12,8 +12,6 @@
 namespace quorvix::fuzz {
 namespace {
 
-uint32_t Address(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-const uint8_t *At(uint32_t address) { return reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(address)); }
 
 // The records of list, following the links, with its tail checked.
 std::vector<const uint8_t *> Follow(unsigned list, size_t limit) {
@@ -27,7 +25,7 @@ std::vector<const uint8_t *> Follow(unsigned list, size_t limit) {
 }
 
 // The string reference that string number n of structure s must give.
-uint32_t OwnString(const Model &m, const ModelStructure &s, uint8_t n) {
+uintptr_t OwnString(const Model &m, const ModelStructure &s, uint8_t n) {
     return n != 0 && n <= s.strings.size() ? Address(m.base) + s.strings[n - 1u] : 0;
 }
 
@@ -38,9 +36,9 @@ void CheckDetail(const Model &m, const ModelStructure &s, const RecordSpec &reco
         const bool inside = end <= s.length;
         if (f.kind == FieldKind::kString) {
             const uint8_t n = f.structure_offset < s.length ? m.base[s.pos + static_cast<uint32_t>(f.structure_offset)] : 0;
-            const uint32_t got = Le32(rec + f.record_offset);
-            FUZZ_CHECK(got == OwnString(m, s, n), "type %u at %u: %s is %08X for string %u", s.type, s.pos, f.name, got,
-                       n);
+            const uintptr_t got = Ref(rec + f.record_offset);
+            FUZZ_CHECK(got == OwnString(m, s, n), "type %u at %u: %s is %llX for string %u", s.type, s.pos, f.name,
+                       Hex(got), n);
             CheckStringReference(m, got, f.name);
         } else {
             for (uint32_t b = 0; b < f.width; ++b) {
@@ -55,22 +53,22 @@ void CheckDetail(const Model &m, const ModelStructure &s, const RecordSpec &reco
 void CheckStructure(const Model &m, const ModelStructure &s, const WalkOutcome &outcome, size_t k,
                     const uint8_t *rec) {
     FUZZ_CHECK(std::memcmp(rec, m.base + s.pos, 4) == 0, "StructureRecord header differs at %u", s.pos);
-    const uint32_t formatted = Le32(rec + offsetof(StructureRecord, Formatted));
-    FUZZ_CHECK(formatted == Address(m.base) + s.pos, "StructureRecord at %u: Formatted %08X", s.pos, formatted);
+    const uintptr_t formatted = Ref(rec + offsetof(StructureRecord, Formatted));
+    FUZZ_CHECK(formatted == Address(m.base) + s.pos, "StructureRecord at %u: Formatted %llX", s.pos, Hex(formatted));
     FUZZ_CHECK(s.pos + s.length <= m.length, "StructureRecord at %u: Formatted runs past the table", s.pos);
     const uint8_t count = rec[offsetof(StructureRecord, StringCount)];
     FUZZ_CHECK(count == s.strings.size(), "StructureRecord at %u: %u strings, expected %zu", s.pos, count,
                s.strings.size());
-    const uint32_t array = Le32(rec + offsetof(StructureRecord, Strings));
+    const uintptr_t array = Ref(rec + offsetof(StructureRecord, Strings));
     if (!outcome.Made(k, Step::kStrings)) {
         FUZZ_CHECK(array == 0, "StructureRecord at %u: string array set although its allocation failed", s.pos);
         return;
     }
     FUZZ_CHECK(array != 0, "StructureRecord at %u: no string array", s.pos);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t got = Le32(At(array) + 4 * i);
-        FUZZ_CHECK(got == Address(m.base) + s.strings[i], "StructureRecord at %u: string %u is %08X", s.pos, i + 1,
-                   got);
+        const uintptr_t got = Ref(PointerFrom<const uint8_t>(array) + sizeof(const char *) * i);
+        FUZZ_CHECK(got == Address(m.base) + s.strings[i], "StructureRecord at %u: string %u is %llX", s.pos, i + 1,
+                   Hex(got));
         CheckStringReference(m, got, "StructureRecord string");
     }
 }

@@ -82,16 +82,18 @@ WalkOutcome PredictWalk(const Model &model, uint32_t fail_at) {
         return true;
     };
     // The records of codes 0x104 and up come from chunks of kArenaChunk
-    // bytes, each beginning with a 4-byte link; a piece is its size rounded
-    // up to 4 (at least 4).  True when the chunk it needs cannot be had.
+    // bytes, each beginning with a link of an address's size; a piece is
+    // its size rounded up to an address's size (at least one).  True when
+    // the chunk it needs cannot be had.
+    constexpr uint32_t kWord = sizeof(void *);
     bool chunk = false;
     uint32_t chunk_used = 0;
     auto piece_fails = [&](Step step, uint32_t size) {
-        const uint32_t rounded = size < 4 ? 4 : (size + 3u) & ~3u;
+        const uint32_t rounded = size < kWord ? kWord : (size + kWord - 1) / kWord * kWord;
         if (!chunk || kArenaChunk - chunk_used < rounded) {
             if (fails(step)) return true;
             chunk = true;
-            chunk_used = 4;
+            chunk_used = kWord;
         }
         chunk_used += rounded;
         return false;
@@ -110,15 +112,13 @@ WalkOutcome PredictWalk(const Model &model, uint32_t fail_at) {
         const RecordSpec *detail = DetailOf(s.type);
         if (detail && piece_fails(Step::kDetail, detail->size)) return o;
         if (piece_fails(Step::kStructure, sizeof(StructureRecord))) return o;
-        if (piece_fails(Step::kStrings, static_cast<uint32_t>(s.strings.size() * 4))) return o;
+        if (piece_fails(Step::kStrings, static_cast<uint32_t>(s.strings.size() * sizeof(const char *)))) return o;
     }
     return o;
 }
 
 namespace {
 
-uint32_t U32(const uint8_t *p) { return Le32(p); }
-uint32_t Address(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 struct StringField {
     uint8_t structure_offset;
@@ -141,11 +141,11 @@ uint32_t RecordSizeOf(unsigned type) { return kTypeRecords[type].size; }
 
 }  // namespace
 
-void CheckStringReference(const Model &m, uint32_t ref, const char *what) {
+void CheckStringReference(const Model &m, uintptr_t ref, const char *what) {
     if (ref == 0) return;
-    const uint32_t base = Address(m.base);
-    FUZZ_CHECK(ref >= base && ref - base < m.length, "%s: reference %08X outside the table", what, ref);
-    const uint32_t off = ref - base;
+    const uintptr_t base = Address(m.base);
+    FUZZ_CHECK(ref >= base && ref - base < m.length, "%s: reference %llX outside the table", what, Hex(ref));
+    const uint32_t off = static_cast<uint32_t>(ref - base);
     FUZZ_CHECK(m.string_start[off], "%s: reference to table offset %u is not a string", what, off);
     const size_t len = std::strlen(reinterpret_cast<const char *>(m.base + off));
     FUZZ_CHECK(len > 0 && off + len < m.length, "%s: string at %u runs past the table", what, off);
@@ -160,18 +160,18 @@ void CheckRecords(const Model &m, const WalkOutcome &outcome) {
             FUZZ_CHECK(records[t].size() <= outcome.recorded, "type %u: list longer than the table allows", t);
             FUZZ_CHECK(r[0] == t, "type %u list holds a record of type %u", t, r[0]);
             records[t].push_back(r);
-            r = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(U32(r + RecordSizeOf(t) - 4)));
+            r = PointerFrom<const uint8_t>(Ref(r + RecordSizeOf(t) - sizeof(void *)));
         }
         FUZZ_CHECK(g_decode.tails[t] == (records[t].empty() ? nullptr : records[t].back()),
                    "type %u: tail is not the last record", t);
     }
 
-    uint32_t slots[256] = {};
+    uintptr_t slots[256] = {};
     size_t seen[16] = {};
     auto byte = [&m](uint32_t pos, uint32_t off) -> uint8_t {
         return static_cast<uint64_t>(pos) + off < m.length ? m.base[pos + off] : 0;
     };
-    const uint32_t base = Address(m.base);
+    const uintptr_t base = Address(m.base);
 
     for (size_t d = 0; d < outcome.recorded; ++d) {
         const ModelStructure &s = m.structures[m.decodable[d]];
@@ -186,40 +186,41 @@ void CheckRecords(const Model &m, const WalkOutcome &outcome) {
         }
         for (const StringField &f : StringFields(s.type)) {
             const uint8_t number = byte(s.pos, f.structure_offset);
-            const uint32_t expected = number ? slots[number] : 0;
-            const uint32_t got = U32(rec + f.record_offset);
-            FUZZ_CHECK(got == expected, "type %u at %u: string %u at record byte %u is %08X, expected %08X", t,
-                       s.pos, number, f.record_offset, got, expected);
+            const uintptr_t expected = number ? slots[number] : 0;
+            const uintptr_t got = Ref(rec + f.record_offset);
+            FUZZ_CHECK(got == expected, "type %u at %u: string %u at record byte %u is %llX, expected %llX", t,
+                       s.pos, number, f.record_offset, Hex(got), Hex(expected));
             CheckStringReference(m, got, "string field");
         }
         const bool last = d + 1 == outcome.recorded;
         if (t == 0) {
-            const uint32_t ext = U32(rec + offsetof(BiosRecord, CharacteristicsExtension));
-            FUZZ_CHECK(ext == (s.length > 0x12 ? base + s.pos + 0x12 : 0), "type 0 at %u: extension %08X", s.pos, ext);
+            const uintptr_t ext = Ref(rec + offsetof(BiosRecord, CharacteristicsExtension));
+            FUZZ_CHECK(ext == (s.length > 0x12 ? base + s.pos + 0x12 : 0), "type 0 at %u: extension %llX", s.pos,
+                       Hex(ext));
         } else if (t == 5) {
-            const uint32_t array = U32(rec + offsetof(MemoryControllerRecord, MemoryModuleConfigurationHandles));
+            const uintptr_t array = Ref(rec + offsetof(MemoryControllerRecord, MemoryModuleConfigurationHandles));
             if (last && outcome.array_missing) {
                 FUZZ_CHECK(array == 0, "type 5 at %u: handle array set although its allocation failed", s.pos);
             } else {
                 FUZZ_CHECK(array != 0, "type 5 at %u: no handle array", s.pos);
                 const uint32_t n = s.length < 15 ? 0 : (s.length - 15u) / 2u;
-                const uint8_t *h = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(array));
+                const uint8_t *h = PointerFrom<const uint8_t>(array);
                 FUZZ_CHECK(n == 0 || std::memcmp(h, m.base + s.pos + 15, n * 2u) == 0,
                            "type 5 at %u: handles differ", s.pos);
             }
         } else if (t == 11 || t == 12) {
             const uint8_t count = byte(s.pos, 4);
             FUZZ_CHECK(rec[4] == count, "type %u at %u: Count %u, expected %u", t, s.pos, rec[4], count);
-            const uint32_t array = U32(rec + offsetof(OemStringsRecord, Strings));
+            const uintptr_t array = Ref(rec + offsetof(OemStringsRecord, Strings));
             if (last && outcome.array_missing) {
                 FUZZ_CHECK(array == 0, "type %u at %u: string array set although its allocation failed", t, s.pos);
             } else {
                 FUZZ_CHECK(array != 0, "type %u at %u: no string array", t, s.pos);
-                const uint8_t *a = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(array));
+                const uint8_t *a = PointerFrom<const uint8_t>(array);
                 for (uint32_t i = 0; i < count; ++i) {
-                    const uint32_t got = U32(a + 4 * i);
-                    FUZZ_CHECK(got == slots[i + 1], "type %u at %u: array entry %u is %08X, expected %08X", t, s.pos,
-                               i, got, slots[i + 1]);
+                    const uintptr_t got = Ref(a + sizeof(const char *) * i);
+                    FUZZ_CHECK(got == slots[i + 1], "type %u at %u: array entry %u is %llX, expected %llX", t, s.pos,
+                               i, Hex(got), Hex(slots[i + 1]));
                     CheckStringReference(m, got, "string array");
                 }
             }
@@ -272,27 +273,27 @@ void CheckProcessorQuery(bool with_second) {
     uint8_t out[kBuffer], second[kBuffer];
     std::memset(out, kFill, sizeof out);
     std::memset(second, kSecondFill, sizeof second);
-    const uint32_t v = with_second ? Address(second) : 0;
-    std::memcpy(out + kCpuLink, &v, 4);
+    const uintptr_t v = with_second ? Address(second) : 0;
+    std::memcpy(out + kCpuLink, &v, sizeof v);
     uint32_t count = kCountFill;
     const int r = VEXOIoControl(6, nullptr, 0, out, kCpu, &count);
-    FUZZ_CHECK(Untouched(out, kCpu, kFill), "code 6 wrote past its 39 bytes");
+    FUZZ_CHECK(Untouched(out, kCpu, kFill), "code 6 wrote past its %u bytes", kCpu);
     if (!rec) {
         uint8_t expected[kBuffer];
         std::memset(expected, kFill, sizeof expected);
-        std::memcpy(expected + kCpuLink, &v, 4);
+        std::memcpy(expected + kCpuLink, &v, sizeof v);
         FUZZ_CHECK(r == 0 && count == kCountFill, "code 6 without processors answered %d, count %08X", r, count);
         FUZZ_CHECK(std::memcmp(out, expected, kBuffer) == 0, "code 6 without processors wrote the buffer");
         FUZZ_CHECK(Untouched(second, 0, kSecondFill), "code 6 without processors wrote the second buffer");
         return;
     }
     FUZZ_CHECK(r == 1 && count == kCpu, "code 6 answered %d, count %u", r, count);
-    FUZZ_CHECK(std::memcmp(out, rec, kCpuLink) == 0, "code 6: bytes 0 to 34 differ from the first record");
-    FUZZ_CHECK(U32(out + kCpuLink) == v, "code 6: the caller's link value was not kept");
-    const uint8_t *next = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(U32(rec + kCpuLink)));
+    FUZZ_CHECK(std::memcmp(out, rec, kCpuLink) == 0, "code 6: the bytes before the link differ from the first record");
+    FUZZ_CHECK(Ref(out + kCpuLink) == v, "code 6: the caller's link value was not kept");
+    const uint8_t *next = PointerFrom<const uint8_t>(Ref(rec + kCpuLink));
     if (next && with_second) {
         FUZZ_CHECK(std::memcmp(second, next, kCpu) == 0, "code 6: second buffer is not the second record");
-        FUZZ_CHECK(Untouched(second, kCpu, kSecondFill), "code 6 wrote past the second buffer's 39 bytes");
+        FUZZ_CHECK(Untouched(second, kCpu, kSecondFill), "code 6 wrote past the second buffer's %u bytes", kCpu);
     } else {
         FUZZ_CHECK(Untouched(second, 0, kSecondFill), "code 6: second buffer written without a second record");
     }
@@ -391,7 +392,7 @@ void Fill(uint8_t *dst, uint32_t address, uint32_t length) {
     overlay(w.region, w.region_at, w.region_length);
 }
 
-uint32_t Keep(uint32_t address, uint32_t length) {
+uintptr_t Keep(uint32_t address, uint32_t length) {
     // Exactly the requested length, so any read past it is caught.
     uint8_t *block = new uint8_t[length];
     Fill(block, address, length);
@@ -403,16 +404,16 @@ bool Wraps(uint32_t address, uint32_t length) {
     return static_cast<uint64_t>(address) + length > 0x100000000ull;
 }
 
-uint32_t FakeMap(uint32_t physical, uint32_t length) {
+uintptr_t FakeMap(uint32_t physical, uint32_t length) {
     FakeWorld &w = *g_world;
     const uint32_t n = w.map_calls++;
     const bool fails = (n < 32 && (w.map_failures >> n) & 1u) || Wraps(physical, length);
-    const uint32_t result = fails ? 0 : Keep(physical, length);
+    const uintptr_t result = fails ? 0 : Keep(physical, length);
     w.map_args.insert(w.map_args.end(), {physical, length, result});
     return result;
 }
 
-uint32_t FakeUnmap(uint32_t address) {
+uint32_t FakeUnmap(uintptr_t address) {
     g_world->unmap_args.push_back(address);
     return 1;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/bytes.h"
 #include "platform/platform.h"
 
 #define FUZZ_CHECK(cond, ...)                                                     \
@@ -91,7 +92,7 @@ void CheckNewQueries();
 
 // A string reference must name the first byte of a string of the table,
 // whose NUL lies inside the table.
-void CheckStringReference(const Model &m, uint32_t ref, const char *what);
+void CheckStringReference(const Model &m, uintptr_t ref, const char *what);
 
 // Output buffers of the query checks are this long, filled with a pattern;
 // a query may write only the bytes of its record, so the bytes after them
@@ -144,8 +145,8 @@ struct FakeWorld {
 
     // What the library did.
     uint32_t map_calls = 0;
-    std::vector<uint32_t> map_args;   // physical, length, result per call
-    std::vector<uint32_t> unmap_args;
+    std::vector<uintptr_t> map_args;   // physical, length, result per call
+    std::vector<uintptr_t> unmap_args;
     uint32_t free_calls = 0;
     std::vector<std::string> messages;   // "text|caption"
     std::vector<uint32_t> firmware_sizes;
@@ -169,5 +170,11 @@ inline uint32_t Le32(const uint8_t *p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
+
+// An address as the records hold it (kAddressSize bytes), the address of
+// p, and either one as printf's %llX takes it.
+inline uintptr_t Ref(const uint8_t *p) { return GetAddress(p); }
+inline uintptr_t Address(const void *p) { return AddressOf(p); }
+inline unsigned long long Hex(uintptr_t a) { return a; }
 
 }  // namespace quorvix::fuzz

@@ -14,5 +14,11 @@ int print_system(void) {
     return rec.Link != 0;
 }
 
+/* The layouts as this host sees them, at the width it is built for. */
+#if VEXO_POINTER_SIZE == 8
+typedef char check_processor[sizeof(ProcessorRecord) == 55 ? 1 : -1];
+typedef char check_link[offsetof(ProcessorRecord, Link) == 47 ? 1 : -1];
+#else
 typedef char check_processor[sizeof(ProcessorRecord) == 39 ? 1 : -1];
 typedef char check_link[offsetof(ProcessorRecord, Link) == 35 ? 1 : -1];
+#endif

@@ -57,6 +57,12 @@ private:
     uint32_t size_;
 };
 
+// The address field of a record at byte off (a string reference, a link,
+// an array), kAddressSize bytes as the library wrote it.
+inline uintptr_t AddressAt(const uint8_t *rec, size_t off) { return GetAddress(rec + off); }
+// The string the reference at byte off of a record names (null for none).
+inline const char *StringAt(const uint8_t *rec, size_t off) { return PointerFrom<const char>(AddressAt(rec, off)); }
+
 // The string a reference names, or "(null)".
 inline std::string Str(const char *s) { return s ? std::string(s) : std::string("(null)"); }
 

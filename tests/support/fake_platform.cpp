@@ -17,14 +17,14 @@ namespace {
 FakePlatform *g_fake = nullptr;
 int g_companion_token = 0;
 
-uint32_t QUORVIX_CDECL FakeMap(uint32_t physical, uint32_t length) {
+uintptr_t QUORVIX_CDECL FakeMap(uint32_t physical, uint32_t length) {
     FakePlatform &f = *g_fake;
     uint32_t verdict = 1;
     if (!f.map_script.empty()) {
         verdict = f.map_script.front();
         f.map_script.pop_front();
     }
-    uint32_t result = 0;
+    uintptr_t result = 0;
     if (verdict != 0 && static_cast<uint64_t>(physical) + length <= 0x100000000ull) {
         // A buffer of exactly the requested length, so that the sanitizer
         // catches any read past the mapping (new[0] still gives an address).
@@ -35,7 +35,7 @@ uint32_t QUORVIX_CDECL FakeMap(uint32_t physical, uint32_t length) {
     return result;
 }
 
-uint32_t QUORVIX_CDECL FakeUnmap(uint32_t address) {
+uint32_t QUORVIX_CDECL FakeUnmap(uintptr_t address) {
     g_fake->log.push_back("unmap " + Hex(address));
     return 1;
 }
@@ -143,9 +143,9 @@ const PlatformOps kFakeOps = {FakeVersion, FakeLoad,     FakeProc,      FakeFree
 
 }  // namespace
 
-std::string Hex(uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%X", v);
+std::string Hex(uint64_t v) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
     return buf;
 }
 
@@ -221,10 +221,10 @@ void FakePlatform::SetFirmwareAnswer(const std::vector<uint8_t> &table, uint32_t
     firmware.insert(firmware.end(), table.begin(), table.end());
 }
 
-uint32_t FakePlatform::Keep(const std::vector<uint8_t> &bytes) {
+uintptr_t FakePlatform::Keep(const std::vector<uint8_t> &bytes) {
     std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
     if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
-    const uint32_t address = AddressOf(block.get());
+    const uintptr_t address = AddressOf(block.get());
     mappings[address] = std::move(block);
     return address;
 }

@@ -54,7 +54,7 @@ struct FakePlatform {
     std::string out;   // what the dump printed
     // What each map call returned, in call order (0 included), so that a
     // test can name the addresses it expects.
-    std::vector<uint32_t> map_results;
+    std::vector<uintptr_t> map_results;
 
     // Helpers.
     void PutMemory(uint32_t address, const std::vector<uint8_t> &bytes) { memory[address] = bytes; }
@@ -86,8 +86,8 @@ struct FakePlatform {
 
     // Mappings handed out by the map calls, each a block of exactly the
     // requested length; they live as long as the fake.
-    std::map<uint32_t, std::unique_ptr<uint8_t[]>> mappings;
-    uint32_t Keep(const std::vector<uint8_t> &bytes);
+    std::map<uintptr_t, std::unique_ptr<uint8_t[]>> mappings;
+    uintptr_t Keep(const std::vector<uint8_t> &bytes);
     int heap_calls = 0;
     std::vector<void *> heap_blocks;
 };
@@ -102,7 +102,7 @@ public:
     FakePlatformGuard &operator=(const FakePlatformGuard &) = delete;
 };
 
-std::string Hex(uint32_t v);
+std::string Hex(uint64_t v);
 
 // Reading back what the library built.
 size_t ListLength(unsigned list);   // records on list (0 to 15: the list of that type)

@@ -11,12 +11,14 @@
 #include "lifecycle/sequence.h"
 #include "quorvix.h"
 #include "sources/sources.h"
+#include "support/decoded.h"
 #include "support/fake_platform.h"
 #include "support/table_builder.h"
 
 namespace quorvix {
 namespace {
 
+using test::StringAt;
 using test::CountingAllocator;
 using test::CountingAllocatorGuard;
 using test::FakePlatform;
@@ -112,8 +114,8 @@ TEST(ReleaseRecords, ReleasesTheEntryPointAndTheFirstRecordOfEachList) {
     EXPECT_EQ(counter.released, expected);
     EXPECT_EQ(LiveBlockCount(), 3u);
     // What stays is intact: the second and third processors, still chained.
-    EXPECT_STREQ(PointerFrom<const char>(GetU32(cpu1 + 4)), "CPU1");
-    EXPECT_STREQ(PointerFrom<const char>(GetU32(cpu2 + 4)), "CPU2");
+    EXPECT_STREQ(StringAt(cpu1, offsetof(ProcessorRecord, SocketDesignation)), "CPU1");
+    EXPECT_STREQ(StringAt(cpu2, offsetof(ProcessorRecord, SocketDesignation)), "CPU2");
     EXPECT_EQ(RecordLink(4, cpu1), cpu2);
 
     // Nothing refers to a released record any more.
@@ -157,7 +159,7 @@ TEST(ReleaseRecords, LaterAppendStartsAFreshList) {
     ASSERT_TRUE(WalkStructureTable(more.Bytes().data(), more.Offset()));
     const uint8_t *cpu = ListHead(4);
     ASSERT_NE(cpu, nullptr);
-    EXPECT_STREQ(PointerFrom<const char>(GetU32(cpu + 4)), "CPU9");
+    EXPECT_STREQ(StringAt(cpu, offsetof(ProcessorRecord, SocketDesignation)), "CPU9");
     EXPECT_EQ(RecordLink(4, cpu), nullptr);
     EXPECT_TRUE(Query(6));
     EXPECT_FALSE(Query(3));

@@ -9,12 +9,14 @@
 #include "aids/aids.h"
 #include "decode/decode.h"
 #include "sources/sources.h"
+#include "support/decoded.h"
 #include "support/fake_platform.h"
 #include "support/table_builder.h"
 
 namespace quorvix {
 namespace {
 
+using test::StringAt;
 using test::FakePlatform;
 using test::FakePlatformGuard;
 using test::TableBuilder;
@@ -191,7 +193,7 @@ TEST(Dump, IgnoresTheDecodedTableAndTheRecords) {
     EXPECT_EQ(Dump(fake), "[Type 127]:\n7F 04 00 01 00 00 " + Fillers(10) + "......\n\n");
     EXPECT_EQ(ListHead(1), system);
     EXPECT_EQ(LiveBlockCount(), blocks);
-    EXPECT_STREQ(PointerFrom<const char>(GetU32(system + 4)), "Maker");
+    EXPECT_STREQ(StringAt(system, offsetof(SystemRecord, Manufacturer)), "Maker");
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ void CheckDetail(const uint8_t *rec, const DmiStructure &d) {
         if (f.string) {
             const uint8_t n = inside ? d.data[f.src] : 0;
             const char *got = nullptr;
-            std::memcpy(&got, rec + f.record_offset, 4);
+            std::memcpy(&got, rec + f.record_offset, sizeof got);
             const char *want = n != 0 && n <= d.strings.size() ? d.strings[n - 1u].c_str() : nullptr;
             EXPECT_EQ(Text(got), Text(want)) << "string " << int{n};
         } else {

@@ -55,8 +55,8 @@ struct FieldSpec {
 };
 
 #define QV_BYTES(T, m, src) FieldSpec{#m, Kind::kBytes, offsetof(T, m), src, sizeof(T::m)}
-#define QV_STRING(T, m, src) FieldSpec{#m, Kind::kString, offsetof(T, m), src, 4}
-#define QV_SPECIAL(T, m, kind, src) FieldSpec{#m, kind, offsetof(T, m), src, 4}
+#define QV_STRING(T, m, src) FieldSpec{#m, Kind::kString, offsetof(T, m), src, sizeof(T::m)}
+#define QV_SPECIAL(T, m, kind, src) FieldSpec{#m, kind, offsetof(T, m), src, sizeof(T::m)}
 
 const std::vector<FieldSpec> &FieldsOf(unsigned type) {
     static const std::vector<FieldSpec> kFields[kTypesWithTypeRecord] = {
@@ -247,7 +247,7 @@ private:
 
     void Field(const uint8_t *rec, const DmiStructure &d, const FieldSpec &f) {
         const uint8_t *at = rec + f.record_offset;
-        const auto *ref = reinterpret_cast<const char *>(GetU32(at));
+        const auto *ref = PointerFrom<const char>(GetAddress(at));
         switch (f.kind) {
             case Kind::kBytes:
                 if (f.src + f.size > d.length) {
@@ -291,7 +291,7 @@ private:
                 const uint8_t count = d.data[0x04];
                 const auto *array = reinterpret_cast<const uint8_t *>(ref);
                 for (unsigned i = 0; i < count; ++i) {
-                    const auto *entry = reinterpret_cast<const char *>(GetU32(array + 4 * i));
+                    const auto *entry = PointerFrom<const char>(GetAddress(array + sizeof(const char *) * i));
                     StringNumber(d, std::string(f.name) + "[" + std::to_string(i) + "]",
                                  static_cast<uint8_t>(i + 1), entry, false);
                 }

@@ -250,7 +250,7 @@ std::string RecordsThrough(const Case &c, bool nt) {
         const std::vector<uint8_t> ep = QueryEntryPoint();
         EXPECT_EQ(ep.size(), kEntryPointRecordSize);
         if (ep.size() == kEntryPointRecordSize) {
-            EXPECT_EQ(GetU32(&ep[8]) != 0, c.table_read);
+            EXPECT_EQ(AddressAt(ep.data(), offsetof(EntryPointRecord, StructureTableAddress)) != 0, c.table_read);
         }
     }
     std::string records = Records();

@@ -42,7 +42,7 @@ struct Call {
 Call Query(uint32_t code, uint32_t size) {
     Call c{0, kUntouched, std::vector<uint8_t>(size + 8, kFill), {}};
     // Code 6 reads a second-buffer address from its Link bytes: none here.
-    if (code == 6 && size == kCpu) PutU32(c.out.data(), kCpuLink, 0);
+    if (code == 6 && size == kCpu) PutAddress(c.out.data(), kCpuLink, 0);
     c.before = c.out;
     c.result = VEXOIoControl(code, nullptr, 0, c.out.data(), size, &c.count);
     return c;
@@ -104,8 +104,8 @@ TEST(Query, EveryCodeDeliversItsHeadRecordAtExactlyItsSize) {
             // The caller's own link value (0) stays in place, although a
             // second processor exists.
             EXPECT_TRUE(std::equal(want, want + kCpuLink, c.out.begin()));
-            EXPECT_EQ(GetU32(c.out.data() + kCpuLink), 0u);
-            EXPECT_NE(GetU32(want + kCpuLink), 0u);
+            EXPECT_EQ(AddressAt(c.out.data(), kCpuLink), 0u);
+            EXPECT_NE(AddressAt(want, kCpuLink), 0u);
         } else {
             EXPECT_TRUE(std::equal(want, want + size, c.out.begin()));
         }
@@ -117,7 +117,7 @@ TEST(Query, TheLinkOfTheFirstRecordLeadsToTheSecond) {
     Decoded d(EveryType());
     const Call c = Query(3, sizeof(SystemRecord));
     ASSERT_EQ(c.result, 1);
-    const auto *second = PointerFrom<const SystemRecord>(GetU32(c.out.data() + 20));
+    const auto *second = PointerFrom<const SystemRecord>(AddressAt(c.out.data(), offsetof(SystemRecord, Link)));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Handle, 0x0101);
     EXPECT_EQ(Str(second->Manufacturer), "second system");
@@ -169,16 +169,16 @@ TEST(Query, ProcessorSecondBufferGetsTheSecondRecordWithItsLink) {
     std::array<uint8_t, kCpu> out{}, second{};
     out.fill(kFill);
     second.fill(0xA5);
-    PutU32(out.data(), kCpuLink, AddressOf(second.data()));
+    PutAddress(out.data(), kCpuLink, AddressOf(second.data()));
     uint32_t count = 0;
     ASSERT_EQ(VEXOIoControl(6, nullptr, 0, out.data(), kCpu, &count), 1);
     EXPECT_EQ(count, kCpu);
     const auto list = Decoded::List(4);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_TRUE(std::equal(list[0], list[0] + kCpuLink, out.begin()));
-    EXPECT_EQ(GetU32(out.data() + kCpuLink), AddressOf(second.data()));
+    EXPECT_EQ(AddressAt(out.data(), kCpuLink), AddressOf(second.data()));
     EXPECT_TRUE(std::equal(list[1], list[1] + kCpu, second.begin()));
-    EXPECT_EQ(PointerFrom<const uint8_t>(GetU32(second.data() + kCpuLink)), list[2]);
+    EXPECT_EQ(PointerFrom<const uint8_t>(AddressAt(second.data(), kCpuLink)), list[2]);
     EXPECT_EQ(reinterpret_cast<const ProcessorRecord *>(second.data())->Handle, 0x0401);
 }
 
@@ -188,11 +188,11 @@ TEST(Query, ProcessorSecondBufferUntouchedWithOneProcessor) {
     Decoded d(t.Bytes());
     std::array<uint8_t, kCpu> out{}, second{};
     second.fill(0xA5);
-    PutU32(out.data(), kCpuLink, AddressOf(second.data()));
+    PutAddress(out.data(), kCpuLink, AddressOf(second.data()));
     uint32_t count = 0;
     ASSERT_EQ(VEXOIoControl(6, nullptr, 0, out.data(), kCpu, &count), 1);
     EXPECT_EQ(count, kCpu);
-    EXPECT_EQ(GetU32(out.data() + kCpuLink), AddressOf(second.data()));
+    EXPECT_EQ(AddressAt(out.data(), kCpuLink), AddressOf(second.data()));
     for (uint8_t b : second) EXPECT_EQ(b, 0xA5);
 }
 

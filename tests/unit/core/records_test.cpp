@@ -118,7 +118,7 @@ TEST(Records, HeaderIsCopiedAndTheLinkIsLast) {
         EXPECT_EQ(r[0], type);
         EXPECT_EQ(r[1], 0x1A);
         EXPECT_EQ(GetU16(r + 2), 0x1234 + type);
-        EXPECT_EQ(GetU32(r + RecordSize(type) - 4), 0u);
+        EXPECT_EQ(AddressAt(r, RecordSize(type) - sizeof(void *)), 0u);
     }
     const uint32_t sizes[16] = {sizeof(BiosRecord),          sizeof(SystemRecord),        sizeof(BaseboardRecord),
                                 sizeof(ChassisRecord),       sizeof(ProcessorRecord),     sizeof(MemoryControllerRecord),

@@ -11,12 +11,15 @@
 #include "lifecycle/sequence.h"
 #include "quorvix.h"
 #include "sources/sources.h"
+#include "support/decoded.h"
 #include "support/fake_platform.h"
 #include "support/table_builder.h"
 
 namespace quorvix {
 namespace {
 
+using test::AddressAt;
+using test::StringAt;
 using test::FakePlatform;
 using test::FakePlatformGuard;
 using test::Hex;
@@ -32,14 +35,22 @@ const char kIncorrect[] = "VEXOHWIO.DLL is Incorrect|QUORVIX.DLL";
 const char kNoAnchor[] = "Can't find DMI Entry Point|QUORVIX.DLL";
 const char kMapFailed[] = "VXHW_NT_MapMemory failed|VxInsHelp";
 
-// Offset 8 of the entry-point record: where the library reads the table.
-uint32_t TableAddressField() {
+// Code 1's answer as the record it is.
+EntryPointRecord AsEntryPoint(const std::vector<uint8_t> &ep) {
+    EntryPointRecord r;
+    std::memset(&r, 0, sizeof r);
+    if (ep.size() == sizeof r) std::memcpy(&r, ep.data(), sizeof r);
+    return r;
+}
+
+// The entry-point record's table address: where the library reads the table.
+uintptr_t TableAddressField() {
     const std::vector<uint8_t> ep = QueryEntryPoint();
     if (ep.size() != kEntryPointRecordSize) {
         ADD_FAILURE() << "no entry-point record";
         return 0;
     }
-    return GetU32(&ep[8]);
+    return AddressAt(ep.data(), offsetof(EntryPointRecord, StructureTableAddress));
 }
 
 uint32_t AllCounts() {
@@ -164,9 +175,16 @@ TEST(BiosAreaFailures, BothTableMappingsFailKeepTheEntryPointWithoutAnAddress) {
 
     // Every field but the address is copied; the address is 0, not
     // whatever the heap held.
-    const std::vector<uint8_t> expected = {'_', 'D', 'M', 'I', '_', 0x99, 0x23, 0x01,
-                                           0, 0, 0, 0, 7, 0, 0x26};
-    EXPECT_EQ(QueryEntryPoint(), expected);
+    EntryPointRecord want;
+    std::memset(&want, 0xCC, sizeof want);
+    std::memcpy(want.Anchor, "_DMI_", 5);
+    want.Checksum = 0x99;
+    want.StructureTableLength = 0x0123;
+    want.StructureTableAddress = nullptr;
+    want.NumberOfStructures = 7;
+    want.BcdRevision = 0x26;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(&want);
+    EXPECT_EQ(QueryEntryPoint(), std::vector<uint8_t>(bytes, bytes + sizeof want));
     EXPECT_EQ(fake.Count("map E0000 1357 -> 0"), 1u);
     EXPECT_EQ(fake.Count("map E1234 123 -> 0"), 1u);
     EXPECT_EQ(g_bios.table_mapping, 0u);
@@ -195,10 +213,10 @@ TEST(BiosAreaScan, AnchorIsFoundOnlyOnSixteenByteBoundariesUpTo0xFFF0) {
             const std::vector<uint8_t> ep = QueryEntryPoint();
             EXPECT_EQ(!ep.empty(), row.found);
             if (row.found) {
-                ASSERT_EQ(ep.size(), 15u);
+                ASSERT_EQ(ep.size(), sizeof(EntryPointRecord));
                 EXPECT_TRUE(fake.Messages().empty());
                 EXPECT_EQ(std::string(ep.begin(), ep.begin() + 5), "_DMI_");
-                EXPECT_EQ(ep[12], 1);
+                EXPECT_EQ(AsEntryPoint(ep).NumberOfStructures, 1);
             } else {
                 EXPECT_EQ(fake.Messages(), std::vector<std::string>{kNoAnchor});
             }
@@ -218,10 +236,11 @@ TEST(BiosAreaScan, EntryPointAt0xFFF0ReadsOnlyWhatIsMapped) {
         fake.PutEntryPoint(0xFFF0, 0, 0x00100000, 3, 0x27, 0x11);
         ASSERT_EQ(LoadBiosArea(), 1);
         const std::vector<uint8_t> ep = QueryEntryPoint();
-        ASSERT_EQ(ep.size(), 15u);
-        EXPECT_EQ(ep[5], 0x11);
-        EXPECT_EQ(ep[12], 3);
-        EXPECT_EQ(ep[14], 0);
+        ASSERT_EQ(ep.size(), sizeof(EntryPointRecord));
+        const EntryPointRecord r = AsEntryPoint(ep);
+        EXPECT_EQ(r.Checksum, 0x11);
+        EXPECT_EQ(r.NumberOfStructures, 3);
+        EXPECT_EQ(r.BcdRevision, 0);
         EXPECT_EQ(fake.Count("map F0000 FFFE -> ok"), 1u);
     }
 }
@@ -260,7 +279,7 @@ TEST(BiosAreaScan, OnlyTheFullAnchorMatchesAndTheLowestWins) {
             EXPECT_TRUE(ep.empty());
             EXPECT_EQ(fake.Messages(), std::vector<std::string>{kNoAnchor});
         } else {
-            ASSERT_EQ(ep.size(), 15u);
+            ASSERT_EQ(ep.size(), sizeof(EntryPointRecord));
             EXPECT_EQ(ep[6], row.table_length);
             EXPECT_TRUE(fake.Messages().empty());
         }
@@ -288,22 +307,25 @@ TEST(BiosAreaMapping, TableIsReadAtTheFirstMappingPlusItsOffsetInTheBlock) {
     ASSERT_EQ(fake.map_results.size(), 2u);
 
     const std::vector<uint8_t> ep = QueryEntryPoint();
-    ASSERT_EQ(ep.size(), 15u);
-    EXPECT_EQ(std::string(ep.begin(), ep.begin() + 5), "_DMI_");
-    EXPECT_EQ(ep[5], 0x77);
-    EXPECT_EQ(GetU16(&ep[6]), length);
-    EXPECT_EQ(GetU32(&ep[8]), fake.map_results[1] + 0x1234);
-    EXPECT_EQ(GetU16(&ep[12]), 9);
-    EXPECT_EQ(ep[14], 0x24);
+    ASSERT_EQ(ep.size(), sizeof(EntryPointRecord));
+    // Field by field, each at its place in the record for this width.
+    EntryPointRecord r;
+    std::memcpy(&r, ep.data(), sizeof r);
+    EXPECT_EQ(std::string(r.Anchor, r.Anchor + 5), "_DMI_");
+    EXPECT_EQ(r.Checksum, 0x77);
+    EXPECT_EQ(r.StructureTableLength, length);
+    EXPECT_EQ(AddressOf(r.StructureTableAddress), fake.map_results[1] + 0x1234);
+    EXPECT_EQ(r.NumberOfStructures, 9);
+    EXPECT_EQ(r.BcdRevision, 0x24);
     // The address gives the table's bytes.
-    EXPECT_EQ(std::memcmp(PointerFrom<const uint8_t>(GetU32(&ep[8])), t.Bytes().data(), length), 0);
+    EXPECT_EQ(std::memcmp(r.StructureTableAddress, t.Bytes().data(), length), 0);
 
     // A record's strings point into that same mapping.
     const uint8_t *system = ListHead(1);
     ASSERT_NE(system, nullptr);
-    const uint32_t maker = GetU32(system + 4);
-    EXPECT_GE(maker, GetU32(&ep[8]));
-    EXPECT_LT(maker, GetU32(&ep[8]) + length);
+    const uintptr_t maker = AddressAt(system, offsetof(SystemRecord, Manufacturer));
+    EXPECT_GE(maker, AddressOf(r.StructureTableAddress));
+    EXPECT_LT(maker, AddressOf(r.StructureTableAddress) + length);
     EXPECT_STREQ(PointerFrom<const char>(maker), "Maker");
 }
 
@@ -346,8 +368,8 @@ TEST(BiosAreaMapping, TableLengthZeroWalksNothingAndSucceeds) {
     ASSERT_EQ(LoadBiosArea(), 1);
     EXPECT_EQ(fake.Count("map E0000 1234 -> ok"), 1u);
     const std::vector<uint8_t> ep = QueryEntryPoint();
-    ASSERT_EQ(ep.size(), 15u);
-    EXPECT_NE(GetU32(&ep[8]), 0u);
+    ASSERT_EQ(ep.size(), sizeof(EntryPointRecord));
+    EXPECT_NE(AddressAt(ep.data(), offsetof(EntryPointRecord, StructureTableAddress)), 0u);
     EXPECT_EQ(RecordTotal(), 0u);
     EXPECT_EQ(AllCounts(), 0u);
     EXPECT_TRUE(fake.Messages().empty());
@@ -366,8 +388,8 @@ TEST(BiosAreaMapping, TableWrappingPast4GiBIsNeverRead) {
         fake.PutEntryPoint(0x10, length, address);
         EXPECT_EQ(LoadBiosArea(), 0);
         const std::vector<uint8_t> ep = QueryEntryPoint();
-        ASSERT_EQ(ep.size(), 15u);
-        EXPECT_EQ(GetU32(&ep[8]), 0u);
+        ASSERT_EQ(ep.size(), sizeof(EntryPointRecord));
+        EXPECT_EQ(AddressAt(ep.data(), offsetof(EntryPointRecord, StructureTableAddress)), 0u);
         EXPECT_EQ(RecordTotal(), 0u);
         EXPECT_EQ(fake.Count("map FFFF0000 10100 -> 0"), 1u);
         EXPECT_EQ(fake.Count("map FFFFFF00 200 -> 0"), 1u);
@@ -398,12 +420,12 @@ TEST(BiosAreaWalk, CountsAndDecodesTypes0To15AndStepsOverTheRest) {
     const uint8_t *cpu = ListHead(4);
     for (const char *name : {"CPU0", "CPU1", "CPU2"}) {
         ASSERT_NE(cpu, nullptr);
-        EXPECT_STREQ(PointerFrom<const char>(GetU32(cpu + 4)), name);
+        EXPECT_STREQ(StringAt(cpu, offsetof(ProcessorRecord, SocketDesignation)), name);
         cpu = RecordLink(4, cpu);
     }
     const uint8_t *bios = ListHead(0);
     ASSERT_NE(bios, nullptr);
-    EXPECT_STREQ(PointerFrom<const char>(GetU32(bios + 4)), "Vendor");
+    EXPECT_STREQ(StringAt(bios, offsetof(BiosRecord, Vendor)), "Vendor");
 }
 
 TEST(BiosAreaWalk, StructureRunningPastTheTableLengthEndsTheWalk) {
@@ -463,7 +485,7 @@ TEST(BiosAreaWalk, EveryPlatformAnswerMapsThroughTheCompanion) {
         EXPECT_EQ(TableAddressField(), fake.map_results[1] + 0x1234);
         EXPECT_EQ(g_bios.counts[4], 3u);
         EXPECT_EQ(ListLength(0), 1u);
-        EXPECT_STREQ(PointerFrom<const char>(GetU32(ListHead(1) + 4)), "Maker");
+        EXPECT_STREQ(StringAt(ListHead(1), offsetof(SystemRecord, Manufacturer)), "Maker");
 
         ReleaseBiosArea(false);
         EXPECT_EQ(fake.Count("unmap " + Hex(fake.map_results[0])), 1u);
@@ -499,7 +521,7 @@ TEST(BiosAreaRelease, TheTableIsUnmappedOnlyWithTheRecords) {
         EXPECT_EQ(tail, want);
         if (!everything) {
             ASSERT_NE(ListHead(1), nullptr);
-            EXPECT_STREQ(PointerFrom<const char>(GetU32(ListHead(1) + 4)), "Maker");
+            EXPECT_STREQ(StringAt(ListHead(1), offsetof(SystemRecord, Manufacturer)), "Maker");
         }
     }
 }

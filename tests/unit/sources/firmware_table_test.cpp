@@ -9,12 +9,15 @@
 #include "decode/decode.h"
 #include "quorvix.h"
 #include "sources/sources.h"
+#include "support/decoded.h"
 #include "support/fake_platform.h"
 #include "support/table_builder.h"
 
 namespace quorvix {
 namespace {
 
+using test::AddressAt;
+using test::StringAt;
 using test::FakePlatform;
 using test::FakePlatformGuard;
 using test::ListLength;
@@ -71,8 +74,9 @@ TEST(FirmwareTable, ServiceResultDecidesTheCalls) {
         // The records read the kept buffer, the one the last call filled.
         ASSERT_NE(g_firmware.buffer, nullptr);
         EXPECT_EQ(std::count(fake.heap_blocks.begin(), fake.heap_blocks.end(), g_firmware.buffer), 1);
-        EXPECT_EQ(GetU32(ListHead(1) + 4), AddressOf(g_firmware.buffer) + kRawHeaderSize + 8);
-        EXPECT_STREQ(PointerFrom<const char>(GetU32(ListHead(1) + 8)), "Model");
+        EXPECT_EQ(AddressAt(ListHead(1), offsetof(SystemRecord, Manufacturer)),
+                  AddressOf(g_firmware.buffer) + kRawHeaderSize + 8);
+        EXPECT_STREQ(StringAt(ListHead(1), offsetof(SystemRecord, ProductName)), "Model");
         EXPECT_TRUE(fake.Messages().empty());
     }
 }

@@ -12,12 +12,15 @@
 #include "lifecycle/sequence.h"
 #include "quorvix.h"
 #include "sources/sources.h"
+#include "support/decoded.h"
 #include "support/fake_platform.h"
 #include "support/table_builder.h"
 
 namespace quorvix {
 namespace {
 
+using test::AddressAt;
+using test::StringAt;
 using test::CountingAllocator;
 using test::CountingAllocatorGuard;
 using test::FakePlatform;
@@ -124,9 +127,9 @@ TEST(Sequence, Nt62NeedsNoCompanionAndTheDetachAtExitReleasesNothing) {
     EXPECT_TRUE(DetachSequence(Unload::kProcessExit));
     EXPECT_EQ(fake.log.size(), before);
     EXPECT_TRUE(fake.Messages().empty());
-    uint8_t system[24];
+    uint8_t system[sizeof(SystemRecord)];
     EXPECT_TRUE(QueryRecord(3, system));
-    EXPECT_STREQ(PointerFrom<const char>(GetU32(system + 4)), "Maker");
+    EXPECT_STREQ(StringAt(system, offsetof(SystemRecord, Manufacturer)), "Maker");
 }
 
 TEST(Sequence, BiosAreaLoadThenDetachReleasesTheAreaAndTheCompanion) {
@@ -154,7 +157,7 @@ TEST(Sequence, BiosAreaLoadThenDetachReleasesTheAreaAndTheCompanion) {
     // At process exit records and the entry point stay after the detach.
     uint8_t ep[kEntryPointRecordSize];
     EXPECT_TRUE(QueryRecord(1, ep));
-    EXPECT_EQ(GetU32(ep + 8), fake.map_results[1] + 0x8010);
+    EXPECT_EQ(AddressAt(ep, offsetof(EntryPointRecord, StructureTableAddress)), fake.map_results[1] + 0x8010);
 }
 
 TEST(Sequence, FailedAttachAndTheDetachThatFollows) {
@@ -242,9 +245,9 @@ TEST(Sequence, ExhaustedHeapFailsTheAttachAndItsDetachFreesWhatWasMade) {
         EXPECT_EQ(ListLength(5), row.controllers);
         EXPECT_EQ(ListLength(kStructureList + 1), row.system_structures);
         if (row.systems > 0) {
-            uint8_t system[24];
+            uint8_t system[sizeof(SystemRecord)];
             ASSERT_TRUE(QueryRecord(3, system));
-            EXPECT_STREQ(PointerFrom<const char>(GetU32(system + 4)), "Maker");
+            EXPECT_STREQ(StringAt(system, offsetof(SystemRecord, Manufacturer)), "Maker");
         }
         // The loader's detach after the failed attach gives back the
         // BIOS-area mapping and the companion as usual, and every block and
@@ -334,7 +337,7 @@ std::vector<std::string> AllAnswers() {
             continue;
         }
         std::string text(reinterpret_cast<const char *>(buf), code == 1 ? 8 : 4);
-        if (code == 3) text += PointerFrom<const char>(GetU32(buf + 4));
+        if (code == 3) text += StringAt(buf, offsetof(SystemRecord, Manufacturer));
         answers.push_back(text);
     }
     return answers;
