@@ -133,6 +133,7 @@ TEST(DetailRecordExpectations, EveryRegisteredRecordHasExpectations) {
         const Expected *e = ExpectedOf(record);
         if (!e) continue;
         EXPECT_EQ(e->type, record.type);
+        EXPECT_EQ(record.code, 0x100u + e->type) << "a typed record's code is 0x100 + its type";
         EXPECT_EQ(e->record_size, record.size);
         size_t next = 4;
         for (const Field &f : e->fields) {
