@@ -142,7 +142,7 @@ TEST(DetailRecords, ShortStructuresHoldZeroWhereTheirFieldsAreMissing) {
     EXPECT_EQ(Str(p.ProcessorVersion), "Version");
 }
 
-// Strings for the new records never pass through the slot table: the
+// Strings of the typed records never pass through the slot table: the
 // string numbers of codes 2 to 17 still resolve as they always did.
 TEST(DetailRecords, OwnStringsLeaveTheSlotCarryOverAlone) {
     TableBuilder t;
