@@ -70,8 +70,8 @@ uint32_t LimitWalk(const TableView &table) {
             }
             AllocateArrays(record, table, s);
         }
-        // Every structure: one scan of its strings, its record of codes
-        // 0x104 to 0x113 where its type has one, its StructureRecord and
+        // Every structure: one scan of its strings, its typed record of
+        // kDetailRecords where its type has one, its StructureRecord and
         // that record's string array.
         const uint32_t strings = ScanStrings(table, s);
         if (const quorvix::RecordSpec *detail = DetailOf(s.type)) quorvix::AllocateFromArena(detail->size);

@@ -14,8 +14,8 @@ namespace bench {
 // from the field list) and the handle or string array the decoder would
 // make, and a processor structure clears the 255 slots; for every
 // structure the string-set is scanned once into the slots, and
-// AllocateFromArena gives its record of codes 0x104 to 0x113 (types 4, 16,
-// 17 and 19), its StructureRecord and that record's string array.  No field is
+// AllocateFromArena gives its typed record of kDetailRecords where its
+// type has one, its StructureRecord and that record's string array.  No field is
 // copied, no record is linked.  The blocks are chained into the decode
 // state; ResetDecodeState frees them.  Returns the number of structures of
 // types 0 to 15 met.

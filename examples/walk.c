@@ -5,8 +5,8 @@
  * no import library), then asks every query code: the entry point (code 1),
  * the typed records of codes 2 to 17 with their strings, following each
  * record's Link to the next of its type, code 6 with its second buffer, and,
- * from version 1.1.0, the library information (0x100), the records of codes
- * 0x104 to 0x113 and every structure of every type (0x200 + type) with its
+ * from version 1.1.0, the library information (0x100), the typed records
+ * (0x100 + type) and every structure of every type (0x200 + type) with its
  * strings.  Run it from the folder that holds QUORVIX.dll and VEXOHWIO.DLL.
  *
  *     i686-w64-mingw32-gcc -std=c99 -I ../include walk.c -o walk.exe

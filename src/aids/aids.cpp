@@ -100,8 +100,8 @@ void ReleaseRecords() {
         g_decode.heads[t] = nullptr;
         g_decode.tails[t] = nullptr;
     }
-    // The lists of codes 0x104 and up go whole, with the StructureRecords'
-    // string arrays: the arena they were carved from.
+    // The lists of kDetailRecords and the StructureRecords go whole, with
+    // their string arrays: the arena they were carved from.
     for (unsigned list = kDetailList; list < kListCount; ++list) {
         g_decode.heads[list] = nullptr;
         g_decode.tails[list] = nullptr;

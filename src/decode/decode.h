@@ -59,14 +59,14 @@ struct DecodeState {
     uint8_t *entry_point;             // EntryPointRecord, or null
     uint32_t visited;                 // structures the walks visited
     TableInfo table;
-    uint8_t *arena;                   // the newest chunk of the records of codes 0x104 and up
+    uint8_t *arena;                   // the newest chunk of the arena (below)
     uint32_t arena_used;              // bytes of it handed out (its link included)
 };
 extern DecodeState g_decode;
 
 // Makes the records of the structure s (already placed by NextStructure):
-// the record of codes 2 to 17 for types 0 to 15, the record of codes 0x104
-// to 0x113 for types 4, 16, 17 and 19, and its StructureRecord, in that
+// the record of codes 2 to 17 for types 0 to 15, the typed record of
+// kDetailRecords where its type has one, and its StructureRecord, in that
 // order.  False when the heap is exhausted: a record whose own block could
 // not be had is not on its list; one whose array could not be had is, with
 // a null array reference and the fields after it zero, and the records
@@ -132,8 +132,8 @@ void ReleaseBlock(uint8_t *block);
 // Number of blocks currently chained (records and arrays).
 size_t LiveBlockCount();
 
-// The records of codes 0x104 and up, and the StructureRecords' string
-// arrays, are carved from chunks of kArenaChunk bytes (each a chained
+// The typed records of kDetailRecords, the StructureRecords and their
+// string arrays are carved from chunks of kArenaChunk bytes (each a chained
 // block): a table's thousands of them cost a few allocations, and they are
 // only ever released together.  Each chunk starts with the address of the
 // chunk before it.

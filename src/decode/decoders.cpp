@@ -223,7 +223,7 @@ bool DecodeAs(const Structure &st, unsigned list) {
     constexpr Runs runs = kRuns<I>;
     static_assert(runs.count <= kMaxRuns, "more runs than a record holds");
     // Codes 2 to 17 have a block each (ReleaseRecords gives back each list's
-    // first); the records of codes 0x104 and up come from the arena.
+    // first); the typed records of kDetailRecords come from the arena.
     uint8_t *rec = I < kDetailList ? AllocateBlock(record.size) : AllocateFromArena(record.size);
     if (!rec) return false;
     if constexpr (AllocatesAnArray(runs)) {

@@ -432,7 +432,7 @@ inline constexpr RecordSpec kTypeRecords[] = {
     QUORVIX_RECORD(17, 15, EventLogRecord, "System Event Log", kNone, kFixedOffset, kEventLog),
 };
 
-// Codes 0x104 to 0x113: the later fields of type 4, types 16, 17 and 19.
+// Codes 0x100 + type: the typed records of later fields and later types.
 inline constexpr RecordSpec kDetailRecords[] = {
     QUORVIX_RECORD(VEXO_QUERY_PROCESSOR_DETAIL, 4, ProcessorDetailRecord, "Processor Information", kOwn,
                    kWithinLength, kProcessorDetail),

@@ -1,8 +1,10 @@
 #include "canonical.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
+#include "decode/record_fields.h"
 #include "quorvix.h"
 
 namespace quorvix::e2e {
@@ -18,72 +20,49 @@ struct Shape {
     std::vector<PtrField> ptrs;
 };
 
-#define S(R, f) PtrField{offsetof(R, f), Ptr::kString}
-#define L(R) PtrField{offsetof(R, Link), Ptr::kLink}
+// The record's size and the offsets of its addresses, from its field list.
+Shape ShapeOf(const RecordSpec &record) {
+    Shape shape{record.size, {}};
+    for (uint8_t i = 0; i < record.field_count; ++i) {
+        const FieldSpec &f = record.fields[i];
+        switch (f.kind) {
+            case FieldKind::kString: shape.ptrs.push_back({f.record_offset, Ptr::kString}); break;
+            case FieldKind::kHandleArray: shape.ptrs.push_back({f.record_offset, Ptr::kHandles}); break;
+            case FieldKind::kStringArray: shape.ptrs.push_back({f.record_offset, Ptr::kStrings}); break;
+            case FieldKind::kBiosExtension: shape.ptrs.push_back({f.record_offset, Ptr::kExtension}); break;
+            case FieldKind::kFormatted: shape.ptrs.push_back({f.record_offset, Ptr::kFormatted}); break;
+            case FieldKind::kInteger:
+            case FieldKind::kBytes:
+            case FieldKind::kQword:
+            case FieldKind::kChars:
+            case FieldKind::kTableAddress:
+            case FieldKind::kStringCount:
+            case FieldKind::kLibrary: break;
+        }
+    }
+    if (record.link_offset >= 0) shape.ptrs.push_back({static_cast<uint32_t>(record.link_offset), Ptr::kLink});
+    return shape;
+}
 
-const Shape kShapes[kTypes] = {
-    {sizeof(BiosRecord),
-     {S(BiosRecord, Vendor), S(BiosRecord, BiosVersion), S(BiosRecord, BiosReleaseDate),
-      {offsetof(BiosRecord, CharacteristicsExtension), Ptr::kExtension}, L(BiosRecord)}},
-    {sizeof(SystemRecord),
-     {S(SystemRecord, Manufacturer), S(SystemRecord, ProductName), S(SystemRecord, Version),
-      S(SystemRecord, SerialNumber), L(SystemRecord)}},
-    {sizeof(BaseboardRecord),
-     {S(BaseboardRecord, Manufacturer), S(BaseboardRecord, Product), S(BaseboardRecord, Version),
-      S(BaseboardRecord, SerialNumber), L(BaseboardRecord)}},
-    {sizeof(ChassisRecord),
-     {S(ChassisRecord, Manufacturer), S(ChassisRecord, Version), S(ChassisRecord, SerialNumber),
-      S(ChassisRecord, AssetTagNumber), L(ChassisRecord)}},
-    {sizeof(ProcessorRecord),
-     {S(ProcessorRecord, SocketDesignation), S(ProcessorRecord, ProcessorManufacturer),
-      S(ProcessorRecord, ProcessorVersion), L(ProcessorRecord)}},
-    {sizeof(MemoryControllerRecord),
-     {{offsetof(MemoryControllerRecord, MemoryModuleConfigurationHandles), Ptr::kHandles},
-      L(MemoryControllerRecord)}},
-    {sizeof(MemoryModuleRecord), {S(MemoryModuleRecord, SocketDesignation), L(MemoryModuleRecord)}},
-    {sizeof(CacheRecord), {S(CacheRecord, SocketDesignation), L(CacheRecord)}},
-    {sizeof(PortConnectorRecord),
-     {S(PortConnectorRecord, InternalReferenceDesignator), S(PortConnectorRecord, ExternalReferenceDesignator),
-      L(PortConnectorRecord)}},
-    {sizeof(SystemSlotRecord), {S(SystemSlotRecord, SlotDesignation), L(SystemSlotRecord)}},
-    {sizeof(OnboardDevicesRecord),
-     {S(OnboardDevicesRecord, DescriptionString1), S(OnboardDevicesRecord, DescriptionString2),
-      L(OnboardDevicesRecord)}},
-    {sizeof(OemStringsRecord), {{offsetof(OemStringsRecord, Strings), Ptr::kStrings}, L(OemStringsRecord)}},
-    {sizeof(ConfigOptionsRecord),
-     {{offsetof(ConfigOptionsRecord, Strings), Ptr::kStrings}, L(ConfigOptionsRecord)}},
-    {sizeof(BiosLanguageRecord), {S(BiosLanguageRecord, CurrentLanguage), L(BiosLanguageRecord)}},
-    {sizeof(GroupAssociationsRecord), {L(GroupAssociationsRecord)}},
-    {sizeof(EventLogRecord), {L(EventLogRecord)}},
-};
+const Shape &TypeShape(unsigned type) {
+    static const std::vector<Shape> shapes = [] {
+        std::vector<Shape> out;
+        for (const RecordSpec &record : kTypeRecords) out.push_back(ShapeOf(record));
+        return out;
+    }();
+    return shapes.at(type);
+}
 
-struct NewShape {
-    uint32_t code;
-    Shape shape;
-};
-
-const NewShape kNewShapes[4] = {
-    {VEXO_QUERY_PROCESSOR_DETAIL,
-     {sizeof(ProcessorDetailRecord),
-      {S(ProcessorDetailRecord, SerialNumber), S(ProcessorDetailRecord, AssetTag), S(ProcessorDetailRecord, PartNumber),
-       S(ProcessorDetailRecord, SocketType), L(ProcessorDetailRecord)}}},
-    {VEXO_QUERY_MEMORY_ARRAY, {sizeof(MemoryArrayRecord), {L(MemoryArrayRecord)}}},
-    {VEXO_QUERY_MEMORY_DEVICE,
-     {sizeof(MemoryDeviceRecord),
-      {S(MemoryDeviceRecord, DeviceLocator), S(MemoryDeviceRecord, BankLocator), S(MemoryDeviceRecord, Manufacturer),
-       S(MemoryDeviceRecord, SerialNumber), S(MemoryDeviceRecord, AssetTag), S(MemoryDeviceRecord, PartNumber),
-       S(MemoryDeviceRecord, FirmwareVersion), L(MemoryDeviceRecord)}}},
-    {VEXO_QUERY_MEMORY_MAPPED_ADDRESS, {sizeof(MemoryMappedAddressRecord), {L(MemoryMappedAddressRecord)}}},
-};
-const Shape kStructureShape = {sizeof(StructureRecord),
-                               {{offsetof(StructureRecord, Formatted), Ptr::kFormatted},
-                                {offsetof(StructureRecord, Strings), Ptr::kStrings},
-                                L(StructureRecord)}};
-
-const Shape &NewShapeOf(unsigned i) { return i < 4 ? kNewShapes[i].shape : kStructureShape; }
-
-#undef S
-#undef L
+// The detail records in kDetailRecords' order, then the StructureRecord.
+const Shape &CodeListShape(unsigned i) {
+    static const std::vector<Shape> shapes = [] {
+        std::vector<Shape> out;
+        for (const RecordSpec &record : kDetailRecords) out.push_back(ShapeOf(record));
+        out.push_back(ShapeOf(kStructureRecord));
+        return out;
+    }();
+    return shapes.at(std::min<unsigned>(i, kDetailRecordCount));
+}
 
 uint32_t Get32(const uint8_t *p) {
     uint32_t v;
@@ -114,8 +93,8 @@ std::string Quoted(uint32_t address) {
 
 }  // namespace
 
-uint32_t RecordBytes(unsigned type) { return kShapes[type].size; }
-uint32_t LinkAt(unsigned type) { return kShapes[type].size - 4; }
+uint32_t RecordBytes(unsigned type) { return TypeShape(type).size; }
+uint32_t LinkAt(unsigned type) { return TypeShape(type).size - 4; }
 
 std::string Hex(const uint8_t *p, size_t n) {
     static const char digits[] = "0123456789ABCDEF";
@@ -193,21 +172,23 @@ std::string Describe(const Shape &shape, const std::string &name, const List &re
 }  // namespace
 
 std::string DescribeList(unsigned type, const List &records) {
-    return Describe(kShapes[type], "type " + std::to_string(type), records);
+    return Describe(TypeShape(type), "type " + std::to_string(type), records);
 }
 
-uint32_t NewCode(unsigned i) { return i < 4 ? kNewShapes[i].code : VEXO_QUERY_STRUCTURE(i - 4); }
-uint32_t NewRecordBytes(unsigned i) { return NewShapeOf(i).size; }
+uint32_t ListCode(unsigned i) {
+    return i < kDetailRecordCount ? kDetailRecords[i].code : VEXO_QUERY_STRUCTURE(i - kDetailRecordCount);
+}
+uint32_t ListRecordBytes(unsigned i) { return CodeListShape(i).size; }
 
-List FollowNewLinks(unsigned i, const uint8_t *first) {
+List FollowListLinks(unsigned i, const uint8_t *first) {
     List out;
-    const uint32_t link = NewShapeOf(i).size - 4;
+    const uint32_t link = CodeListShape(i).size - 4;
     for (const uint8_t *r = first; r && out.size() < 100000; r = Pointer<uint8_t>(Get32(r + link))) out.push_back(r);
     return out;
 }
 
-std::string DescribeNewList(unsigned i, const List &records) {
-    return Describe(NewShapeOf(i), "code " + std::to_string(NewCode(i)), records);
+std::string DescribeCodeList(unsigned i, const List &records) {
+    return Describe(CodeListShape(i), "code " + std::to_string(ListCode(i)), records);
 }
 
 std::string DescribeLibraryInfo(const uint8_t *record) {
@@ -223,8 +204,9 @@ std::string DescribeEntryPoint(const uint8_t *record) {
 }
 
 std::vector<uint8_t> WithAddressesOf(unsigned type, const uint8_t *ours, const uint8_t *theirs) {
-    std::vector<uint8_t> out(ours, ours + kShapes[type].size);
-    for (const PtrField &f : kShapes[type].ptrs) {
+    const Shape &shape = TypeShape(type);
+    std::vector<uint8_t> out(ours, ours + shape.size);
+    for (const PtrField &f : shape.ptrs) {
         // Strings and the characteristics extension point into the table; the
         // rest into the heap of whoever made the record.
         if (f.kind == Ptr::kLink || f.kind == Ptr::kHandles || f.kind == Ptr::kStrings)

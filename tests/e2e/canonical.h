@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "decode/record_fields.h"
+
 namespace quorvix::e2e {
 
-constexpr unsigned kTypes = 16;
+// Every record's shape (its size and which of its bytes are addresses)
+// comes from its field list in decode/record_fields.h.
+constexpr unsigned kTypes = kTypeRecordCount;
 
 // Record size of structure type t (0 to 15), as the public header lays it out.
 uint32_t RecordBytes(unsigned type);
@@ -28,14 +32,15 @@ List FollowLinks(unsigned type, const uint8_t *first);
 // 0 for the last); a link that does not says so in the text.
 std::string DescribeList(unsigned type, const List &records);
 
-// The records of codes 0x104 and up: the four of types 4, 16, 17 and 19,
-// then the StructureRecords of types 0 to 255.
-constexpr unsigned kNewCodes = 4 + 256;
-uint32_t NewCode(unsigned i);          // query code of new list i
-uint32_t NewRecordBytes(unsigned i);
-List FollowNewLinks(unsigned i, const uint8_t *first);
+// The lists asked for by code beyond the type records: one per typed
+// record of kDetailRecords, in its order, then the StructureRecords of
+// types 0 to 255.
+constexpr unsigned kCodeLists = kDetailRecordCount + kStructureTypeCount;
+uint32_t ListCode(unsigned i);          // query code of code list i
+uint32_t ListRecordBytes(unsigned i);
+List FollowListLinks(unsigned i, const uint8_t *first);
 // Like DescribeList; a StructureRecord's Formatted area as its bytes.
-std::string DescribeNewList(unsigned i, const List &records);
+std::string DescribeCodeList(unsigned i, const List &records);
 
 // LibraryInfoRecord with its table address left out.
 std::string DescribeLibraryInfo(const uint8_t *record);

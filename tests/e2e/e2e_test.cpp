@@ -64,7 +64,7 @@ TEST_P(ReplayImage, RecordsEqualTheCoreDecodeOfTheSameTable) {
     EXPECT_EQ(run.Value("info"), ExpectedInfo(VEXO_SOURCE_BIOS_AREA, bcd >> 4, bcd & 0x0F, 0, VEXO_STATUS_TABLE_READ,
                                               static_cast<uint32_t>(want.table.size()), CountStructures(want.table)));
     EXPECT_TRUE(run.Has("info-address table"));
-    EXPECT_EQ(run.NewRecords(), CoreNewRecords(want.table));
+    EXPECT_EQ(run.CodeListRecords(), CoreCodeListRecords(want.table));
     if (!run.Has("records 4 0")) {
         EXPECT_TRUE(run.Has("code6-plain same")) << "code 6 without a second buffer";
     }
@@ -118,7 +118,7 @@ TEST_P(NoAnchor, MessageAndEveryQueryAnswersZero) {
     EXPECT_EQ(run.Records(), CoreRecords({}));
     EXPECT_EQ(run.Value("info"), ExpectedInfo(VEXO_SOURCE_BIOS_AREA, 0, 0, 0, VEXO_STATUS_NO_ENTRY_POINT, 0, 0));
     EXPECT_TRUE(run.Has("info-address null"));
-    EXPECT_EQ(run.NewRecords(), CoreNewRecords({}));
+    EXPECT_EQ(run.CodeListRecords(), CoreCodeListRecords({}));
     EXPECT_TRUE(run.Has("freed companion absent"));
 }
 
@@ -162,7 +162,7 @@ TEST_F(E2E, SystemCompanionServesTheFirmwareTable) {
               ExpectedInfo(VEXO_SOURCE_BIOS_AREA, service.answer[1], service.answer[2], 0, VEXO_STATUS_TABLE_READ,
                            static_cast<uint32_t>(service.table.size()), CountStructures(service.table)));
     EXPECT_TRUE(run.Has("info-address table"));
-    EXPECT_EQ(run.NewRecords(), CoreNewRecords(service.table));
+    EXPECT_EQ(run.CodeListRecords(), CoreCodeListRecords(service.table));
     EXPECT_TRUE(run.Has("freed companion absent"));
 }
 
@@ -182,7 +182,7 @@ void ExpectFirmwareTableSource(const HostRun &run, const fs::path &log) {
                            VEXO_STATUS_TABLE_READ, static_cast<uint32_t>(service.table.size()),
                            CountStructures(service.table)));
     EXPECT_TRUE(run.Has("info-address other"));   // the buffer: no entry point names it
-    EXPECT_EQ(run.NewRecords(), CoreNewRecords(service.table));
+    EXPECT_EQ(run.CodeListRecords(), CoreCodeListRecords(service.table));
     EXPECT_FALSE(fs::exists(log)) << ReadText(log);
 }
 

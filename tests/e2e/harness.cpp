@@ -150,16 +150,16 @@ std::string CoreRecords(const std::vector<uint8_t> &table) {
     return text;
 }
 
-std::string CoreNewRecords(const std::vector<uint8_t> &table) {
+std::string CoreCodeListRecords(const std::vector<uint8_t> &table) {
     ResetDecodeState();
     std::vector<uint8_t> copy = table;
     copy.push_back(0);
     WalkStructureTable(copy.data(), static_cast<uint32_t>(table.size()));
     std::string text;
-    for (unsigned i = 0; i < kNewCodes; ++i) {
-        const List list = FollowNewLinks(i, g_decode.heads[ListOfCode(NewCode(i))]);
-        text += "new " + std::to_string(NewCode(i)) + " " + std::to_string(list.size()) + "\n" +
-                DescribeNewList(i, list);
+    for (unsigned i = 0; i < kCodeLists; ++i) {
+        const List list = FollowListLinks(i, g_decode.heads[ListOfCode(ListCode(i))]);
+        text += "list " + std::to_string(ListCode(i)) + " " + std::to_string(list.size()) + "\n" +
+                DescribeCodeList(i, list);
     }
     ResetDecodeState();
     return text;

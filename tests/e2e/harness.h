@@ -55,8 +55,8 @@ struct HostRun {
     }
     // The record lines: "records ..." and "type ...".
     std::string Records() const { return LinesOf("records ", "type "); }
-    // The record lines of codes 0x104 and up: "new ..." and "code ...".
-    std::string NewRecords() const { return LinesOf("new ", "code "); }
+    // The record lines of the code lists (canonical.h): "list ..." and "code ...".
+    std::string CodeListRecords() const { return LinesOf("list ", "code "); }
     std::string Value(const std::string &key) const {
         std::istringstream in(out);
         std::string line;
@@ -81,8 +81,8 @@ HostRun RunHost(const fs::path &exe, const std::vector<std::string> &args, const
 
 // The record lines the host prints, as the core makes them of table.
 std::string CoreRecords(const std::vector<uint8_t> &table);
-// The same for codes 0x104 and up.
-std::string CoreNewRecords(const std::vector<uint8_t> &table);
+// The same for the code lists.
+std::string CoreCodeListRecords(const std::vector<uint8_t> &table);
 
 // The "info" line the host prints for a LibraryInfoRecord that says this
 // about a table of length bytes and structures structures (table address

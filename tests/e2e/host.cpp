@@ -13,7 +13,7 @@
 //   records <type> <count>, then the records
 //   info <hex>                       LibraryInfoRecord (code 0x100), its table address left out
 //   info-address table|other|null    where its table address points
-//   new <code> <count>, then the records of codes 0x104 and up
+//   list <code> <count>, then the records of each code list (canonical.h)
 //   code6-plain same|differs         code 6 without a second buffer
 //   threads <n> calls <calls> mismatches <m> [first <what>]
 //   freed companion loaded|absent    after FreeLibrary
@@ -211,14 +211,14 @@ int main(int argc, char **argv) {
         std::printf("info none\n");
     }
     std::vector<std::vector<uint8_t>> heads;
-    heads.reserve(quorvix::e2e::kNewCodes);
-    for (unsigned i = 0; i < quorvix::e2e::kNewCodes; ++i) {
-        heads.emplace_back(quorvix::e2e::NewRecordBytes(i), 0);
+    heads.reserve(quorvix::e2e::kCodeLists);
+    for (unsigned i = 0; i < quorvix::e2e::kCodeLists; ++i) {
+        heads.emplace_back(quorvix::e2e::ListRecordBytes(i), 0);
         List list;
-        if (g_query(quorvix::e2e::NewCode(i), nullptr, 0, heads.back().data(), quorvix::e2e::NewRecordBytes(i), &got))
-            list = quorvix::e2e::FollowNewLinks(i, heads.back().data());
-        std::printf("new %u %u\n%s", quorvix::e2e::NewCode(i), static_cast<unsigned>(list.size()),
-                    quorvix::e2e::DescribeNewList(i, list).c_str());
+        if (g_query(quorvix::e2e::ListCode(i), nullptr, 0, heads.back().data(), quorvix::e2e::ListRecordBytes(i), &got))
+            list = quorvix::e2e::FollowListLinks(i, heads.back().data());
+        std::printf("list %u %u\n%s", quorvix::e2e::ListCode(i), static_cast<unsigned>(list.size()),
+                    quorvix::e2e::DescribeCodeList(i, list).c_str());
     }
 
     if (argc >= 6 && std::strcmp(argv[2], "--threads") == 0) {

@@ -160,7 +160,7 @@ void PutLink(uint8_t *rec, unsigned type, const void *p) {
 
 // Every code's answer in a text that does not depend on where the records
 // live: code 1 without its table address, codes 2 to 17 as their lists,
-// code 0x100 without its table address, and the lists of codes 0x104 and up.
+// code 0x100 without its table address, and the code lists (canonical.h).
 std::string Answers(IoControlFn query) {
     std::string text;
     EntryPointRecord ep;
@@ -200,12 +200,12 @@ std::string Answers(IoControlFn query) {
         text += "info " + quorvix::e2e::DescribeLibraryInfo(reinterpret_cast<const uint8_t *>(&info)) + "\n";
     else
         text += "info none\n";
-    for (unsigned i = 0; i < quorvix::e2e::kNewCodes; ++i) {
-        std::vector<uint8_t> head(quorvix::e2e::NewRecordBytes(i), 0);
+    for (unsigned i = 0; i < quorvix::e2e::kCodeLists; ++i) {
+        std::vector<uint8_t> head(quorvix::e2e::ListRecordBytes(i), 0);
         quorvix::e2e::List list;
-        if (query(quorvix::e2e::NewCode(i), nullptr, 0, head.data(), static_cast<uint32_t>(head.size()), &got))
-            list = quorvix::e2e::FollowNewLinks(i, head.data());
-        if (!list.empty()) text += quorvix::e2e::DescribeNewList(i, list);
+        if (query(quorvix::e2e::ListCode(i), nullptr, 0, head.data(), static_cast<uint32_t>(head.size()), &got))
+            list = quorvix::e2e::FollowListLinks(i, head.data());
+        if (!list.empty()) text += quorvix::e2e::DescribeCodeList(i, list);
     }
     return text;
 }

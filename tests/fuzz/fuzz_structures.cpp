@@ -1,5 +1,5 @@
-// The fuzzers' checks of the records of codes 0x104 and up (types 4, 16,
-// 17 and 19, and the StructureRecord of every structure) and of their
+// The fuzzers' checks of the code lists (the typed records of
+// kDetailRecords, and the StructureRecord of every structure) and of their
 // query codes.  The fields are checked from the field lists; what a field
 // must hold (the structure's bytes inside its Length, its own strings) is
 // the model's.
@@ -75,7 +75,7 @@ void CheckStructure(const Model &m, const ModelStructure &s, const WalkOutcome &
 
 }  // namespace
 
-void CheckNewRecords(const Model &m, const WalkOutcome &outcome) {
+void CheckCodeLists(const Model &m, const WalkOutcome &outcome) {
     const size_t limit = m.structures.size();
     std::vector<const uint8_t *> details[kDetailRecordCount];
     std::vector<const uint8_t *> structures[kStructureTypeCount];
@@ -104,7 +104,7 @@ void CheckNewRecords(const Model &m, const WalkOutcome &outcome) {
         FUZZ_CHECK(seen[t] == structures[t].size(), "type %u: more StructureRecords than structures", t);
 }
 
-void CheckNewQueries() {
+void CheckCodeListQueries() {
     uint8_t out[kQueryBuffer];
     // The library's own record: always there, at exactly its size.
     std::memset(out, kQueryFill, sizeof out);

@@ -61,7 +61,7 @@ Model BuildModel(const uint8_t *base, uint32_t length) {
 namespace {
 
 bool HasArray(uint8_t type) { return type == 5 || type == 11 || type == 12; }
-// The record of codes 0x104 to 0x113 that a structure of type has, or null.
+// The typed record of kDetailRecords that a structure of type has, or null.
 const RecordSpec *DetailOf(uint8_t type) {
     for (const RecordSpec &r : kDetailRecords) {
         if (r.type == type) return &r;
@@ -81,7 +81,7 @@ WalkOutcome PredictWalk(const Model &model, uint32_t fail_at) {
         o.failed = step;
         return true;
     };
-    // The records of codes 0x104 and up come from chunks of kArenaChunk
+    // The code lists' records come from chunks of kArenaChunk
     // bytes, each beginning with a link of an address's size; a piece is
     // its size rounded up to an address's size (at least one).  True when
     // the chunk it needs cannot be had.
@@ -232,7 +232,7 @@ void CheckRecords(const Model &m, const WalkOutcome &outcome) {
     }
     FUZZ_CHECK(g_decode.visited == outcome.visited, "the walk visited %u structures, expected %zu",
                g_decode.visited, outcome.visited);
-    CheckNewRecords(m, outcome);
+    CheckCodeLists(m, outcome);
 }
 
 void CheckEmpty() {
@@ -336,7 +336,7 @@ void CheckQueries() {
     }
     CheckProcessorQuery(false);
     CheckProcessorQuery(true);
-    CheckNewQueries();
+    CheckCodeListQueries();
     for (uint32_t code : {0u, 18u, 0xFFu, 0x101u, 0x1FFu, 0x300u, 0x80000000u, 0xFFFFFFFFu}) {
         std::memset(out, kFill, sizeof out);
         uint32_t count = kCountFill;

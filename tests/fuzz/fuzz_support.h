@@ -48,8 +48,8 @@ Model BuildModel(const uint8_t *base, uint32_t length);
 
 // How a walk was cut short by an allocation that failed.  Each structure
 // the walk visits makes, in this order: its record of codes 2 to 17 (types
-// 0 to 15) and that record's array (types 5, 11, 12), its record of codes
-// 0x104 to 0x113 (types 4, 16, 17, 19), its StructureRecord and that
+// 0 to 15) and that record's array (types 5, 11, 12), its typed record of
+// kDetailRecords where its type has one, its StructureRecord and that
 // record's string array.  The first that fails ends the walk.
 enum class Step { kNone, kRecord, kArray, kDetail, kStructure, kStrings };
 struct WalkOutcome {
@@ -74,11 +74,12 @@ WalkOutcome PredictWalk(const Model &model, uint32_t fail_at);
 // and string array they hold.  Reads every referenced string to its NUL.
 void CheckRecords(const Model &model, const WalkOutcome &outcome);
 
-// Checks the lists of codes 0x104 and up against the model, from the
-// field lists: which records exist, their order and links, every field,
-// and that every Formatted area, string array and string lies inside the
-// table.  (fuzz_structures.cpp)
-void CheckNewRecords(const Model &model, const WalkOutcome &outcome);
+// Checks the code lists (the typed records of kDetailRecords and the
+// StructureRecords) against the model, from the field lists: which records
+// exist, their order and links, every field, and that every Formatted
+// area, string array and string lies inside the table.
+// (fuzz_structures.cpp)
+void CheckCodeLists(const Model &model, const WalkOutcome &outcome);
 
 // Checks that no record and no entry-point record exist.
 void CheckEmpty();
@@ -88,7 +89,7 @@ void CheckEmpty();
 void CheckQueries();
 
 // The same steps for codes 0x100 and up (fuzz_structures.cpp).
-void CheckNewQueries();
+void CheckCodeListQueries();
 
 // A string reference must name the first byte of a string of the table,
 // whose NUL lies inside the table.

@@ -29,6 +29,9 @@ import builds
 import readme_commands
 import release_files
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver_support as support  # noqa: E402  (tests/support: the drivers' shared helpers)
+
 TEXT_FILES = ["LICENSE", "README.txt", "THIRD-PARTY-NOTICES.txt", "replay/README.txt",
               "replay/Lenovo-ThinkPad-T480.txt"]
 SAMPLE = "replay/Lenovo-ThinkPad-T480.bin"
@@ -189,11 +192,7 @@ def run(cmd, env=None, cwd=None):
 
 
 def run_host(args, exe, image=None):
-    env = dict(os.environ)
-    env.pop("VEXOHWIO_IMAGE", None)
-    if image:
-        env["VEXOHWIO_IMAGE"] = "Z:" + os.path.abspath(image)
-    out = run([args.wine_run, args.prefix, exe], env=env).strip().splitlines()
+    out = run([args.wine_run, args.prefix, exe], env=support.host_env(image)).strip().splitlines()
     check(out, f"{exe} printed nothing")
     m = re.fullmatch(r"entry (\d) total (\d+) types((?: \d+){16})", out[-1])
     check(m, f"{exe}: unexpected output {out}")
@@ -211,11 +210,7 @@ def dmidecode_counts(path):
 
 
 def run_walk(args, exe, image=None):
-    env = dict(os.environ)
-    env.pop("VEXOHWIO_IMAGE", None)
-    if image:
-        env["VEXOHWIO_IMAGE"] = "Z:" + os.path.abspath(image)
-    counts, info, walked = builds.parse_walk(run([args.wine_run, args.prefix, exe], env=env))
+    counts, info, walked = builds.parse_walk(run([args.wine_run, args.prefix, exe], env=support.host_env(image)))
     name = os.path.basename(exe)
     check(all(code in counts for code in range(2, 18)), f"{name}: not every code 2 to 17 walked: {counts}")
     if info:
@@ -247,11 +242,9 @@ def check_hosts(args):
     # itself (the one beside it is the system build) and shows the capture.
     run([args.wine_run, args.prefix, "reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\quorvix-inventory.exe",
          "/v", "Version", "/d", "win7", "/f"])
-    env = {k: v for k, v in os.environ.items() if k not in ("VEXOHWIO_IMAGE", "VEXOHWIO_LOG")}
-    product = run([args.wine_run, args.prefix, tool, "--image", "Z:" + os.path.abspath(args.image),
-                   "-s", "system-product-name"], env=env)
-    want = subprocess.run(["dmidecode", "--from-dump", args.image, "-s", "system-product-name"],
-                          capture_output=True, text=True, check=True).stdout
+    product = run([args.wine_run, args.prefix, tool, "--image", support.wine_path(args.image),
+                   "-s", "system-product-name"], env=support.host_env())
+    want = support.dmidecode(["--from-dump", args.image, "-s", "system-product-name"]).stdout.decode()
     check(product == want, f"{tool} --image: {product!r}, dmidecode {want!r}")
     readme_commands.run_tool(args, run, root)
 

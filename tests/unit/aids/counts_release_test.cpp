@@ -94,8 +94,9 @@ TEST(ReleaseRecords, ReleasesTheEntryPointAndTheFirstRecordOfEachList) {
     ASSERT_TRUE(AttachSequence());
 
     // In allocation order: the entry point, CPU0, the arena chunk that
-    // every record of codes 0x104 and up is carved from, CPU1, CPU2, the
-    // system record, the controller record, its handle array.
+    // every record of the code lists (kDetailRecords', the StructureRecords)
+    // is carved from, CPU1, CPU2, the system record, the controller
+    // record, its handle array.
     enum : size_t { kEp, kCpu0, kChunk, kCpu1, kCpu2, kSystem, kController, kHandles, kBlocks };
     ASSERT_EQ(counter.blocks.size(), size_t{kBlocks});
     ASSERT_EQ(LiveBlockCount(), size_t{kBlocks});
@@ -108,7 +109,7 @@ TEST(ReleaseRecords, ReleasesTheEntryPointAndTheFirstRecordOfEachList) {
     ReleaseRecords();
     // The entry point, then the lists of codes 2 to 17 in type order 1, 4,
     // 5: each first record, none of the records behind it, no handle array.
-    // Then the lists of codes 0x104 and up whole: their chunk.
+    // Then the code lists (kDetailRecords', the StructureRecords) whole: their chunk.
     std::vector<void *> expected;
     for (size_t b : {kEp, kSystem, kCpu0, kController, kChunk}) expected.push_back(counter.blocks[b]);
     EXPECT_EQ(counter.released, expected);
@@ -120,7 +121,8 @@ TEST(ReleaseRecords, ReleasesTheEntryPointAndTheFirstRecordOfEachList) {
 
     // Nothing refers to a released record any more.
     for (uint32_t code = 1; code <= 17; ++code) EXPECT_FALSE(Query(code)) << "code " << code;
-    for (uint32_t code : {0x104u, 0x111u, 0x201u, 0x204u, 0x211u, 0x27Fu}) EXPECT_FALSE(Query(code)) << code;
+    for (const RecordSpec &record : kDetailRecords) EXPECT_FALSE(Query(record.code)) << record.code;
+    for (uint32_t type : {1u, 4u, 17u, 127u}) EXPECT_FALSE(Query(VEXO_QUERY_STRUCTURE(type))) << type;
     EXPECT_TRUE(Query(VEXO_QUERY_LIBRARY_INFO));
     for (unsigned list = 0; list < kListCount; ++list) {
         EXPECT_EQ(g_decode.heads[list], nullptr);
@@ -150,7 +152,7 @@ TEST(ReleaseRecords, LaterAppendStartsAFreshList) {
     ASSERT_TRUE(WalkStructureTable(t.Bytes().data(), t.Offset()));
     ReleaseRecords();
     // The first records of types 1, 4 and 5 (no entry point), and the
-    // chunk of the records of codes 0x104 and up.
+    // chunk of the code lists' records.
     EXPECT_EQ(counter.released.size(), 3u + 1);
 
     // A new walk appends to empty lists, never to a released tail.

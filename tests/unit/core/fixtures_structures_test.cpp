@@ -1,7 +1,7 @@
-// Real tables, the records of codes 0x104 and up: every structure's
-// StructureRecord (type, handle, formatted bytes, strings) and the fields
-// of types 4 (from 0x1A), 16, 17 and 19, each against what dmidecode -u
-// prints for the same file.
+// Real tables, the typed records of kDetailRecords and the StructureRecords:
+// every structure's StructureRecord (type, handle, formatted bytes,
+// strings) and every field of each typed record, each against what
+// dmidecode -u prints for the same file.
 //
 // dmidecode's ways, and where the records differ from what it prints:
 //   - with an "_SM3_" entry point it stops at type 127, with "_SM_" after
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "decode/decode.h"
+#include "decode/record_fields.h"
 #include "quorvix.h"
 #include "support/fixtures.h"
 #include "support/real_fixtures.h"
@@ -35,7 +36,7 @@ namespace {
 using test::DmiStructure;
 using test::RealFixture;
 
-// A field of a record of codes 0x104 to 0x113, per the SMBIOS standard's
+// A field of a typed record of kDetailRecords, per the SMBIOS standard's
 // offsets (written here apart from the library's field lists).
 struct Field {
     const char *name;
@@ -45,72 +46,106 @@ struct Field {
     bool string;
 };
 
+// What this test expects of one typed record: its structure type and
+// every field after the header, in record order.
+struct Expected {
+    uint32_t code;
+    uint8_t type;
+    size_t record_size;
+    std::vector<Field> fields;
+};
+
 #define QV_F(T, m, src) Field{#m, offsetof(T, m), src, sizeof(T::m), false}
 #define QV_S(T, m, src) Field{#m, offsetof(T, m), src, 4, true}
 
-const std::vector<Field> &FieldsOf(uint8_t type) {
-    static const std::vector<Field> kProcessor = {
-        QV_F(ProcessorDetailRecord, L1CacheHandle, 0x1A), QV_F(ProcessorDetailRecord, L2CacheHandle, 0x1C),
-        QV_F(ProcessorDetailRecord, L3CacheHandle, 0x1E), QV_S(ProcessorDetailRecord, SerialNumber, 0x20),
-        QV_S(ProcessorDetailRecord, AssetTag, 0x21),      QV_S(ProcessorDetailRecord, PartNumber, 0x22),
-        QV_F(ProcessorDetailRecord, CoreCount, 0x23),     QV_F(ProcessorDetailRecord, CoreEnabled, 0x24),
-        QV_F(ProcessorDetailRecord, ThreadCount, 0x25),   QV_F(ProcessorDetailRecord, ProcessorCharacteristics, 0x26),
-        QV_F(ProcessorDetailRecord, ProcessorFamily2, 0x28), QV_F(ProcessorDetailRecord, CoreCount2, 0x2A),
-        QV_F(ProcessorDetailRecord, CoreEnabled2, 0x2C),  QV_F(ProcessorDetailRecord, ThreadCount2, 0x2E),
-        QV_F(ProcessorDetailRecord, ThreadEnabled, 0x30), QV_S(ProcessorDetailRecord, SocketType, 0x32)};
-    static const std::vector<Field> kArray = {
-        QV_F(MemoryArrayRecord, Location, 0x04), QV_F(MemoryArrayRecord, Use, 0x05),
-        QV_F(MemoryArrayRecord, MemoryErrorCorrection, 0x06), QV_F(MemoryArrayRecord, MaximumCapacity, 0x07),
-        QV_F(MemoryArrayRecord, MemoryErrorInformationHandle, 0x0B),
-        QV_F(MemoryArrayRecord, NumberOfMemoryDevices, 0x0D), QV_F(MemoryArrayRecord, ExtendedMaximumCapacity, 0x0F)};
-    static const std::vector<Field> kDevice = {
-        QV_F(MemoryDeviceRecord, PhysicalMemoryArrayHandle, 0x04),
-        QV_F(MemoryDeviceRecord, MemoryErrorInformationHandle, 0x06), QV_F(MemoryDeviceRecord, TotalWidth, 0x08),
-        QV_F(MemoryDeviceRecord, DataWidth, 0x0A),  QV_F(MemoryDeviceRecord, Size, 0x0C),
-        QV_F(MemoryDeviceRecord, FormFactor, 0x0E), QV_F(MemoryDeviceRecord, DeviceSet, 0x0F),
-        QV_S(MemoryDeviceRecord, DeviceLocator, 0x10), QV_S(MemoryDeviceRecord, BankLocator, 0x11),
-        QV_F(MemoryDeviceRecord, MemoryType, 0x12), QV_F(MemoryDeviceRecord, TypeDetail, 0x13),
-        QV_F(MemoryDeviceRecord, Speed, 0x15),      QV_S(MemoryDeviceRecord, Manufacturer, 0x17),
-        QV_S(MemoryDeviceRecord, SerialNumber, 0x18), QV_S(MemoryDeviceRecord, AssetTag, 0x19),
-        QV_S(MemoryDeviceRecord, PartNumber, 0x1A), QV_F(MemoryDeviceRecord, Attributes, 0x1B),
-        QV_F(MemoryDeviceRecord, ExtendedSize, 0x1C), QV_F(MemoryDeviceRecord, ConfiguredMemorySpeed, 0x20),
-        QV_F(MemoryDeviceRecord, MinimumVoltage, 0x22), QV_F(MemoryDeviceRecord, MaximumVoltage, 0x24),
-        QV_F(MemoryDeviceRecord, ConfiguredVoltage, 0x26), QV_F(MemoryDeviceRecord, MemoryTechnology, 0x28),
-        QV_F(MemoryDeviceRecord, MemoryOperatingModeCapability, 0x29),
-        QV_S(MemoryDeviceRecord, FirmwareVersion, 0x2B), QV_F(MemoryDeviceRecord, ModuleManufacturerId, 0x2C),
-        QV_F(MemoryDeviceRecord, ModuleProductId, 0x2E),
-        QV_F(MemoryDeviceRecord, MemorySubsystemControllerManufacturerId, 0x30),
-        QV_F(MemoryDeviceRecord, MemorySubsystemControllerProductId, 0x32),
-        QV_F(MemoryDeviceRecord, NonVolatileSize, 0x34), QV_F(MemoryDeviceRecord, VolatileSize, 0x3C),
-        QV_F(MemoryDeviceRecord, CacheSize, 0x44),  QV_F(MemoryDeviceRecord, LogicalSize, 0x4C),
-        QV_F(MemoryDeviceRecord, ExtendedSpeed, 0x54), QV_F(MemoryDeviceRecord, ExtendedConfiguredMemorySpeed, 0x58),
-        QV_F(MemoryDeviceRecord, Pmic0ManufacturerId, 0x5C), QV_F(MemoryDeviceRecord, Pmic0RevisionNumber, 0x5E),
-        QV_F(MemoryDeviceRecord, RcdManufacturerId, 0x60), QV_F(MemoryDeviceRecord, RcdRevisionNumber, 0x62)};
-    static const std::vector<Field> kMapped = {
-        QV_F(MemoryMappedAddressRecord, StartingAddress, 0x04), QV_F(MemoryMappedAddressRecord, EndingAddress, 0x08),
-        QV_F(MemoryMappedAddressRecord, MemoryArrayHandle, 0x0C),
-        QV_F(MemoryMappedAddressRecord, PartitionWidth, 0x0E),
-        QV_F(MemoryMappedAddressRecord, ExtendedStartingAddress, 0x0F),
-        QV_F(MemoryMappedAddressRecord, ExtendedEndingAddress, 0x17)};
-    static const std::vector<Field> kNone;
-    switch (type) {
-        case 4: return kProcessor;
-        case 16: return kArray;
-        case 17: return kDevice;
-        case 19: return kMapped;
-        default: return kNone;
-    }
+const std::vector<Expected> &ExpectedRecords() {
+    static const std::vector<Expected> kExpected = {
+        {VEXO_QUERY_PROCESSOR_DETAIL, 4, sizeof(ProcessorDetailRecord),
+         {QV_F(ProcessorDetailRecord, L1CacheHandle, 0x1A), QV_F(ProcessorDetailRecord, L2CacheHandle, 0x1C),
+          QV_F(ProcessorDetailRecord, L3CacheHandle, 0x1E), QV_S(ProcessorDetailRecord, SerialNumber, 0x20),
+          QV_S(ProcessorDetailRecord, AssetTag, 0x21), QV_S(ProcessorDetailRecord, PartNumber, 0x22),
+          QV_F(ProcessorDetailRecord, CoreCount, 0x23), QV_F(ProcessorDetailRecord, CoreEnabled, 0x24),
+          QV_F(ProcessorDetailRecord, ThreadCount, 0x25),
+          QV_F(ProcessorDetailRecord, ProcessorCharacteristics, 0x26),
+          QV_F(ProcessorDetailRecord, ProcessorFamily2, 0x28), QV_F(ProcessorDetailRecord, CoreCount2, 0x2A),
+          QV_F(ProcessorDetailRecord, CoreEnabled2, 0x2C), QV_F(ProcessorDetailRecord, ThreadCount2, 0x2E),
+          QV_F(ProcessorDetailRecord, ThreadEnabled, 0x30), QV_S(ProcessorDetailRecord, SocketType, 0x32)}},
+        {VEXO_QUERY_MEMORY_ARRAY, 16, sizeof(MemoryArrayRecord),
+         {QV_F(MemoryArrayRecord, Location, 0x04), QV_F(MemoryArrayRecord, Use, 0x05),
+          QV_F(MemoryArrayRecord, MemoryErrorCorrection, 0x06), QV_F(MemoryArrayRecord, MaximumCapacity, 0x07),
+          QV_F(MemoryArrayRecord, MemoryErrorInformationHandle, 0x0B),
+          QV_F(MemoryArrayRecord, NumberOfMemoryDevices, 0x0D),
+          QV_F(MemoryArrayRecord, ExtendedMaximumCapacity, 0x0F)}},
+        {VEXO_QUERY_MEMORY_DEVICE, 17, sizeof(MemoryDeviceRecord),
+         {QV_F(MemoryDeviceRecord, PhysicalMemoryArrayHandle, 0x04),
+          QV_F(MemoryDeviceRecord, MemoryErrorInformationHandle, 0x06), QV_F(MemoryDeviceRecord, TotalWidth, 0x08),
+          QV_F(MemoryDeviceRecord, DataWidth, 0x0A), QV_F(MemoryDeviceRecord, Size, 0x0C),
+          QV_F(MemoryDeviceRecord, FormFactor, 0x0E), QV_F(MemoryDeviceRecord, DeviceSet, 0x0F),
+          QV_S(MemoryDeviceRecord, DeviceLocator, 0x10), QV_S(MemoryDeviceRecord, BankLocator, 0x11),
+          QV_F(MemoryDeviceRecord, MemoryType, 0x12), QV_F(MemoryDeviceRecord, TypeDetail, 0x13),
+          QV_F(MemoryDeviceRecord, Speed, 0x15), QV_S(MemoryDeviceRecord, Manufacturer, 0x17),
+          QV_S(MemoryDeviceRecord, SerialNumber, 0x18), QV_S(MemoryDeviceRecord, AssetTag, 0x19),
+          QV_S(MemoryDeviceRecord, PartNumber, 0x1A), QV_F(MemoryDeviceRecord, Attributes, 0x1B),
+          QV_F(MemoryDeviceRecord, ExtendedSize, 0x1C), QV_F(MemoryDeviceRecord, ConfiguredMemorySpeed, 0x20),
+          QV_F(MemoryDeviceRecord, MinimumVoltage, 0x22), QV_F(MemoryDeviceRecord, MaximumVoltage, 0x24),
+          QV_F(MemoryDeviceRecord, ConfiguredVoltage, 0x26), QV_F(MemoryDeviceRecord, MemoryTechnology, 0x28),
+          QV_F(MemoryDeviceRecord, MemoryOperatingModeCapability, 0x29),
+          QV_S(MemoryDeviceRecord, FirmwareVersion, 0x2B), QV_F(MemoryDeviceRecord, ModuleManufacturerId, 0x2C),
+          QV_F(MemoryDeviceRecord, ModuleProductId, 0x2E),
+          QV_F(MemoryDeviceRecord, MemorySubsystemControllerManufacturerId, 0x30),
+          QV_F(MemoryDeviceRecord, MemorySubsystemControllerProductId, 0x32),
+          QV_F(MemoryDeviceRecord, NonVolatileSize, 0x34), QV_F(MemoryDeviceRecord, VolatileSize, 0x3C),
+          QV_F(MemoryDeviceRecord, CacheSize, 0x44), QV_F(MemoryDeviceRecord, LogicalSize, 0x4C),
+          QV_F(MemoryDeviceRecord, ExtendedSpeed, 0x54),
+          QV_F(MemoryDeviceRecord, ExtendedConfiguredMemorySpeed, 0x58),
+          QV_F(MemoryDeviceRecord, Pmic0ManufacturerId, 0x5C), QV_F(MemoryDeviceRecord, Pmic0RevisionNumber, 0x5E),
+          QV_F(MemoryDeviceRecord, RcdManufacturerId, 0x60), QV_F(MemoryDeviceRecord, RcdRevisionNumber, 0x62)}},
+        {VEXO_QUERY_MEMORY_MAPPED_ADDRESS, 19, sizeof(MemoryMappedAddressRecord),
+         {QV_F(MemoryMappedAddressRecord, StartingAddress, 0x04), QV_F(MemoryMappedAddressRecord, EndingAddress, 0x08),
+          QV_F(MemoryMappedAddressRecord, MemoryArrayHandle, 0x0C),
+          QV_F(MemoryMappedAddressRecord, PartitionWidth, 0x0E),
+          QV_F(MemoryMappedAddressRecord, ExtendedStartingAddress, 0x0F),
+          QV_F(MemoryMappedAddressRecord, ExtendedEndingAddress, 0x17)}},
+    };
+    return kExpected;
 }
 
 #undef QV_F
 #undef QV_S
 
-uint32_t CodeOf(uint8_t type) {
-    switch (type) {
-        case 4: return VEXO_QUERY_PROCESSOR_DETAIL;
-        case 16: return VEXO_QUERY_MEMORY_ARRAY;
-        case 17: return VEXO_QUERY_MEMORY_DEVICE;
-        default: return VEXO_QUERY_MEMORY_MAPPED_ADDRESS;
+// The expectations of a registered record; a record without any fails the
+// test that asks (EveryRegisteredRecordHasExpectations says which).
+const Expected *ExpectedOf(const RecordSpec &record) {
+    for (const Expected &e : ExpectedRecords()) {
+        if (e.code == record.code) return &e;
+    }
+    ADD_FAILURE() << record.record_name << " (code 0x" << std::hex << record.code
+                  << ") has no expectations in ExpectedRecords()";
+    return nullptr;
+}
+
+// Every typed record has expectations of the same type and size that
+// cover every record byte between the header and the link once, and no
+// expectation is left over from a record that is gone.
+TEST(DetailRecordExpectations, EveryRegisteredRecordHasExpectations) {
+    for (const RecordSpec &record : kDetailRecords) {
+        SCOPED_TRACE(record.record_name);
+        const Expected *e = ExpectedOf(record);
+        if (!e) continue;
+        EXPECT_EQ(e->type, record.type);
+        EXPECT_EQ(record.code, 0x100u + e->type) << "a typed record's code is 0x100 + its type";
+        EXPECT_EQ(e->record_size, record.size);
+        size_t next = 4;
+        for (const Field &f : e->fields) {
+            EXPECT_EQ(f.record_offset, next) << f.name;
+            next = f.record_offset + f.width;
+        }
+        EXPECT_EQ(next, record.size - 4u) << "the expectations stop before the link";
+    }
+    for (const Expected &e : ExpectedRecords()) {
+        bool registered = false;
+        for (const RecordSpec &record : kDetailRecords) registered = registered || record.code == e.code;
+        EXPECT_TRUE(registered) << "expectations of code 0x" << std::hex << e.code << ", which kDetailRecords lacks";
     }
 }
 
@@ -130,10 +165,10 @@ std::vector<const R *> Records(uint32_t code) {
 
 std::string Text(const char *s) { return s ? "\"" + std::string(s) + "\"" : "none"; }
 
-// One record of code 0x104 to 0x113 against dmidecode's structure.
-void CheckDetail(const uint8_t *rec, const DmiStructure &d) {
+// One typed record against dmidecode's structure.
+void CheckDetail(const Expected &e, const uint8_t *rec, const DmiStructure &d) {
     ASSERT_EQ(std::memcmp(rec, d.data.data(), 4), 0);
-    for (const Field &f : FieldsOf(d.type)) {
+    for (const Field &f : e.fields) {
         SCOPED_TRACE(f.name);
         // A string number is one structure byte; any other field as wide
         // as in the record.
@@ -219,30 +254,36 @@ TEST_P(RealTableStructures, StructureAndMemoryRecordsAgreeWithDmidecode) {
             CheckStructure(*ours[i], *theirs[i]);
         }
     }
-    for (uint8_t type : {uint8_t{4}, uint8_t{16}, uint8_t{17}, uint8_t{19}}) {
-        SCOPED_TRACE("type " + std::to_string(type));
+    for (const RecordSpec &record : kDetailRecords) {
+        SCOPED_TRACE(record.record_name);
+        const Expected *e = ExpectedOf(record);
+        if (!e) continue;
         std::vector<const uint8_t *> ours;
-        const int list = ListOfCode(CodeOf(type));
+        const int list = ListOfCode(record.code);
+        ASSERT_GE(list, 0);
         for (const uint8_t *r = g_decode.heads[list]; r; r = ListLink(static_cast<unsigned>(list), r))
             ours.push_back(r);
         std::vector<const DmiStructure *> theirs;
         for (const DmiStructure &d : dmi) {
-            if (d.type == type) theirs.push_back(&d);
+            if (d.type == e->type) theirs.push_back(&d);
         }
         ASSERT_EQ(ours.size(), theirs.size());
-        for (size_t i = 0; i < ours.size(); ++i) CheckDetail(ours[i], *theirs[i]);
+        for (size_t i = 0; i < ours.size(); ++i) CheckDetail(*e, ours[i], *theirs[i]);
     }
 }
 
-// Made structures, one of each of types 4, 16, 17 and 19 at every Length
-// from the header to the one its last field just fits: each byte of the
+// Made structures, one of each typed record's type at every Length from
+// the header to the one its last field just fits: each byte of the
 // formatted area differs from its neighbours, and each string field names
 // a string of its own, so a field taken from a wrong offset or at a wrong
 // width shows even where real tables hold zeros.
-TEST(MadeStructures, EveryFieldOfTheNewRecordsAtEveryLength) {
-    for (uint8_t type : {uint8_t{4}, uint8_t{16}, uint8_t{17}, uint8_t{19}}) {
+TEST(MadeStructures, EveryFieldOfEachTypedRecordAtEveryLength) {
+    for (const RecordSpec &record : kDetailRecords) {
+        const Expected *e = ExpectedOf(record);
+        if (!e) continue;
+        const uint8_t type = e->type;
         unsigned full = 4;
-        for (const Field &f : FieldsOf(type)) full = std::max(full, f.src + (f.string ? 1u : unsigned(f.width)));
+        for (const Field &f : e->fields) full = std::max(full, f.src + (f.string ? 1u : unsigned(f.width)));
         for (unsigned length = 4; length <= full; ++length) {
             SCOPED_TRACE("type " + std::to_string(type) + ", Length " + std::to_string(length));
             DmiStructure d;
@@ -251,7 +292,7 @@ TEST(MadeStructures, EveryFieldOfTheNewRecordsAtEveryLength) {
             d.length = length;
             d.data = {type, static_cast<uint8_t>(length), 0x21, 0x43};
             for (unsigned off = 4; off < length; ++off) d.data.push_back(static_cast<uint8_t>(off * 7 + 0x21));
-            for (const Field &f : FieldsOf(type)) {
+            for (const Field &f : e->fields) {
                 if (!f.string) continue;
                 d.strings.push_back(std::string("string at ") + std::to_string(f.src));
                 if (f.src < length) d.data[f.src] = static_cast<uint8_t>(d.strings.size());
@@ -260,9 +301,9 @@ TEST(MadeStructures, EveryFieldOfTheNewRecordsAtEveryLength) {
             t.Add(type, d.handle, std::vector<uint8_t>(d.data.begin() + 4, d.data.end()), d.strings);
             ResetDecodeState();
             ASSERT_TRUE(WalkStructureTable(t.Bytes().data(), static_cast<uint32_t>(t.Bytes().size())));
-            const uint8_t *rec = g_decode.heads[ListOfCode(CodeOf(type))];
+            const uint8_t *rec = g_decode.heads[ListOfCode(record.code)];
             ASSERT_NE(rec, nullptr);
-            CheckDetail(rec, d);
+            CheckDetail(*e, rec, d);
             ResetDecodeState();
         }
     }

@@ -1,6 +1,7 @@
-// The records of codes 0x104 and up, from hand-built structures: fields
-// only inside the formatted area, a structure's own strings, every type,
-// and the query's steps for the new codes.
+// The typed records of kDetailRecords and the StructureRecords, from
+// hand-built structures: fields only inside the formatted area, a
+// structure's own strings, every type, and the query's steps for their
+// codes and code 0x100.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -58,7 +59,7 @@ std::vector<std::string> Strings(size_t n) {
     return s;
 }
 
-TEST(NewRecords, EachRecordAtTheLengthItsLastFieldJustFitsAndOneByteShort) {
+TEST(DetailRecords, EachRecordAtTheLengthItsLastFieldJustFitsAndOneByteShort) {
     const FitCase cases[] = {
         {"processor detail", 4, 0x33, {0x20, 0x21, 0x22, 0x32}, [](bool whole) {
              const auto r = Get<ProcessorDetailRecord>(VEXO_QUERY_PROCESSOR_DETAIL);
@@ -117,7 +118,7 @@ TEST(NewRecords, EachRecordAtTheLengthItsLastFieldJustFitsAndOneByteShort) {
     }
 }
 
-TEST(NewRecords, ShortStructuresHoldZeroWhereTheirFieldsAreMissing) {
+TEST(DetailRecords, ShortStructuresHoldZeroWhereTheirFieldsAreMissing) {
     TableBuilder t;
     t.Add(17, 0x1100, Body(0x15, {0x10, 0x11}), {"DIMM A", "BANK 0"});   // SMBIOS 2.1's Length
     t.Add(4, 0x0400, Body(0x1A, {0x04, 0x07, 0x10}), {"CPU", "Maker", "Version"});   // 2.0: nothing from 0x1A
@@ -141,9 +142,9 @@ TEST(NewRecords, ShortStructuresHoldZeroWhereTheirFieldsAreMissing) {
     EXPECT_EQ(Str(p.ProcessorVersion), "Version");
 }
 
-// Strings for the new records never pass through the slot table: the
+// Strings of the typed records never pass through the slot table: the
 // string numbers of codes 2 to 17 still resolve as they always did.
-TEST(NewRecords, OwnStringsLeaveTheSlotCarryOverAlone) {
+TEST(DetailRecords, OwnStringsLeaveTheSlotCarryOverAlone) {
     TableBuilder t;
     t.Add(0, 0x0000, {1, 2, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"Vendor", "1.0", "carried"});
     t.Add(17, 0x1100, Body(0x1B, {0x10, 0x11, 0x17}), {"DIMM 0", "BANK 0", "Maker"});
@@ -217,23 +218,23 @@ TEST(StructureRecords, ThreeHundredStringsGiveTheFirst255) {
     EXPECT_EQ(Str(dev.DeviceLocator), "str1");
 }
 
-TEST(NewCodes, AnAbsentTypeAnswersZeroAndWritesNothing) {
+TEST(CodesFrom0x100, AnAbsentTypeAnswersZeroAndWritesNothing) {
     TableBuilder t;
     t.Add(1, 0x0100, {1, 0, 0, 0}, {"Maker"});
     Decoded d(t.Bytes());
-    const uint32_t codes[] = {VEXO_QUERY_PROCESSOR_DETAIL, VEXO_QUERY_MEMORY_ARRAY, VEXO_QUERY_MEMORY_DEVICE,
-                              VEXO_QUERY_MEMORY_MAPPED_ADDRESS, VEXO_QUERY_STRUCTURE(0), VEXO_QUERY_STRUCTURE(255)};
+    std::vector<uint32_t> codes = {VEXO_QUERY_STRUCTURE(0), VEXO_QUERY_STRUCTURE(255)};
+    for (const RecordSpec &record : kDetailRecords) codes.push_back(record.code);
     for (uint32_t code : codes) {
         SCOPED_TRACE(code);
-        std::vector<uint8_t> out(200, 0xCC);
+        std::vector<uint8_t> out(512, 0xCC);
         uint32_t count = kUntouched;
         EXPECT_EQ(VEXOIoControl(code, nullptr, 0, out.data(), RecordForCode(code)->size, &count), 0);
         EXPECT_EQ(count, kUntouched);
-        EXPECT_EQ(out, std::vector<uint8_t>(200, 0xCC));
+        EXPECT_EQ(out, std::vector<uint8_t>(512, 0xCC));
     }
 }
 
-TEST(NewCodes, WrongSizesWriteNothingAndNeighbouringCodesAreRefused) {
+TEST(CodesFrom0x100, WrongSizesWriteNothingAndNeighbouringCodesAreRefused) {
     TableBuilder t;
     t.Add(17, 0x1100, Body(0x1B, {}), {});
     Decoded d(t.Bytes());
@@ -250,7 +251,16 @@ TEST(NewCodes, WrongSizesWriteNothingAndNeighbouringCodesAreRefused) {
             EXPECT_EQ(out, std::vector<uint8_t>(200, 0xCC));
         }
     }
-    for (uint32_t code : {18u, 0xFFu, 0x101u, 0x103u, 0x105u, 0x112u, 0x114u, 0x1FFu, 0x300u}) {
+    // The codes on either side of the typed records' that no record has.
+    std::vector<uint32_t> refused = {18u, 0xFFu, 0x101u, 0x1FFu, 0x300u};
+    for (const RecordSpec &record : kDetailRecords) {
+        for (const uint32_t near : {record.code - 1, record.code + 1}) {
+            bool taken = near == VEXO_QUERY_LIBRARY_INFO;
+            for (const RecordSpec &other : kDetailRecords) taken = taken || other.code == near;
+            if (!taken) refused.push_back(near);
+        }
+    }
+    for (uint32_t code : refused) {
         for (uint32_t size : {0u, 17u, 20u, 125u}) {
             SCOPED_TRACE(std::to_string(code) + " size " + std::to_string(size));
             std::vector<uint8_t> out(200, 0xCC);
@@ -262,7 +272,7 @@ TEST(NewCodes, WrongSizesWriteNothingAndNeighbouringCodesAreRefused) {
     }
 }
 
-TEST(NewCodes, TheLibraryRecordIsAlwaysThere) {
+TEST(CodesFrom0x100, TheLibraryRecordIsAlwaysThere) {
     Decoded d({});
     const auto info = Get<LibraryInfoRecord>(VEXO_QUERY_LIBRARY_INFO);
     EXPECT_EQ(info.LibraryMajor, QUORVIX_VERSION_MAJOR);

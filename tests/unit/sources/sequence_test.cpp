@@ -210,7 +210,7 @@ TEST(Sequence, NoAnchorStillLoadsWithEveryQueryAnsweringZero) {
 TEST(Sequence, ExhaustedHeapFailsTheAttachAndItsDetachFreesWhatWasMade) {
     // Allocations of the BIOS-area load in order: the entry-point record,
     // the first system record, the arena chunk that its StructureRecord
-    // (and every later record of codes 0x104 and up) is carved from, the
+    // (and every later record of the code lists) is carved from, the
     // second system record, the controller record, its handle array.  The
     // firmware-table load makes the same but the entry-point record.
     struct Row {

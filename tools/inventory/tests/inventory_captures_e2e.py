@@ -19,7 +19,9 @@ import shutil
 import struct
 import sys
 
-import inventory_e2e as e2e
+import inventory_e2e as e2e   # first: it puts tests/support on the path
+import driver_support as support
+from driver_support import checksum, legacy_dump, structures
 
 LINUX_TABLE_ADDRESS = 0x7AC6B000   # where a sysfs entry point of such a laptop puts its table
 
@@ -33,22 +35,6 @@ def fixture(ctx, relative):
 def image(ctx, name):
     with gzip.open(os.path.join(ctx.source, 'fixtures', 'firmware', name + '.mem.gz')) as fh:
         return fh.read()
-
-
-def checksum(data):
-    return (-sum(data)) & 0xFF
-
-
-def structures(table):
-    """(offset, end, type, handle) of each whole structure from the start."""
-    out, pos = [], 0
-    while pos + 4 <= len(table) and table[pos + 1] >= 4:
-        end = table.find(b'\0\0', pos + table[pos + 1])
-        if end < 0:
-            break
-        out.append((pos, end + 2, table[pos], struct.unpack_from('<H', table, pos + 2)[0]))
-        pos = end + 2
-    return out
 
 
 def dump_table(dump):
@@ -87,14 +73,7 @@ def dump_at(dump, offset, table=None, maximum=None):
 
 def sm_dump(table):
     """An "_SM_" 2.8 dump of table at 0x20, structure count 0: dmidecode walks its whole length."""
-    ep = bytearray(0x20)
-    ep[0:4], ep[5], ep[6], ep[7] = b'_SM_', 0x1F, 2, 8
-    ep[0x10:0x15] = b'_DMI_'
-    struct.pack_into('<HI', ep, 0x16, len(table), 0x20)
-    ep[0x1E] = 0x28
-    ep[0x15] = checksum(ep[0x10:0x1F])
-    ep[4] = checksum(ep[0:0x1F])
-    return bytes(ep) + table
+    return legacy_dump(table, 0, (2, 8))
 
 
 def uefi_bare_table(ctx):
@@ -191,10 +170,9 @@ def write_capture(work, name, made):
 
 def tool(ctx, label, path, flags):
     folder = ctx.folder(label, ctx.replay_companion())
-    env = {k: v for k, v in os.environ.items() if k not in ('VEXOHWIO_IMAGE', 'VEXOHWIO_LOG')}
     done = e2e.subprocess.run([ctx.runner, ctx.prefix, os.path.join(folder, 'quorvix-inventory.exe'),
-                               '--image', 'Z:' + os.path.abspath(path)] + flags, env=env, capture_output=True,
-                              timeout=300)
+                               '--image', support.wine_path(path)] + flags, env=support.host_env(),
+                              capture_output=True, timeout=300)
     return done.returncode, done.stdout, done.stderr.decode('latin-1')
 
 

@@ -12,6 +12,10 @@ Subcommands (one ctest test each):
   exit_statuses     0, 2 (companion missing, companion incomplete) and 3
   text_report       the readable report of one fixture against its expected file
   names             names of enumerated values against dmidecode's for the same fields
+
+And one that is not a test:
+  update_expected   rewrites tools/inventory/expected/ from the tool's output
+                    (scripts/update-expected.sh runs it; review with git diff)
 """
 
 import argparse
@@ -22,6 +26,10 @@ import shutil
 import subprocess
 import sys
 
+# The drivers' shared helpers (tests/support/driver_support.py); every
+# driver of this folder imports this module first.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'tests', 'support'))
+import driver_support as support  # noqa: E402
 from inventory_known import KNOWN_DIFFERENCES, NO_ENTRY_POINT, SLOT_WIDTH_AS_DMIDECODE
 
 MESSAGE_RE = re.compile(r'Call user32\.MessageBoxA\([0-9a-fA-F]+,[0-9a-fA-F]+ "([^"]*)",[0-9a-fA-F]+ "([^"]*)"')
@@ -96,7 +104,7 @@ class Context:
         """Runs the tool; returns (exit status, stdout bytes, stderr text, message boxes)."""
         chosen = self.replay_companion() if companion == 'replay' else companion
         folder = self.folder(label, chosen)
-        env = {'VEXOHWIO_IMAGE': 'Z:' + os.path.abspath(image)} if image else {}
+        env = {'VEXOHWIO_IMAGE': support.wine_path(image)} if image else {}
         done = self.wine([os.path.join(folder, 'quorvix-inventory.exe')] + flags, env=env, relay=True)
         err = done.stderr.decode('latin-1')
         boxes = MESSAGE_RE.findall(err)
@@ -106,11 +114,7 @@ class Context:
 
 # ---- dmidecode ----------------------------------------------------------
 def run_dmidecode(path, how, raw):
-    dmidecode = shutil.which('dmidecode') or '/usr/sbin/dmidecode'
-    if not os.path.exists(dmidecode):
-        sys.exit('dmidecode is not installed (apt-get install dmidecode)')
-    args = [dmidecode, how, path] + (['-u'] if raw else [])
-    return subprocess.run(args, capture_output=True, text=True, errors='replace').stdout
+    return support.dmidecode([how, path] + (['-u'] if raw else [])).stdout.decode('utf-8', errors='replace')
 
 
 HEX_LINE = re.compile(r'^\t\t([0-9A-F]{2}( [0-9A-F]{2})*)$')
@@ -353,10 +357,14 @@ def cmd_exit_statuses(ctx):
 EXPECTED_REPORT = 'firmware.seabios-pc-full'
 
 
+def expected_report_path(ctx):
+    return os.path.join(ctx.source, 'tools', 'inventory', 'expected', 'seabios-pc-full.txt')
+
+
 def cmd_text_report(ctx):
     _, path, _ = ctx.fixture(EXPECTED_REPORT)
     status, out, err, _ = ctx.run_tool('text-report', path, [])
-    expected_path = os.path.join(ctx.source, 'tools', 'inventory', 'expected', 'seabios-pc-full.txt')
+    expected_path = expected_report_path(ctx)
     with open(expected_path, 'rb') as fh:
         expected = fh.read()
     if status != 0 or out != expected:
@@ -367,6 +375,20 @@ def cmd_text_report(ctx):
         print(f'exit {status}; the report differs from {expected_path}:\n{diff.stdout[:6000]}')
         return 1
     print(f'the report of {EXPECTED_REPORT} matches {expected_path}')
+    return 0
+
+
+def cmd_update_expected(ctx):
+    """Rewrites the expected report from the tool's output (review the
+    change with git diff before committing it)."""
+    _, path, _ = ctx.fixture(EXPECTED_REPORT)
+    status, out, err, _ = ctx.run_tool('update-expected', path, [])
+    if status != 0:
+        print(f'exit {status}, {err.strip()}; {expected_report_path(ctx)} left as it is')
+        return 1
+    with open(expected_report_path(ctx), 'wb') as fh:
+        fh.write(out)
+    print(f'wrote {expected_report_path(ctx)} from the report of {EXPECTED_REPORT}')
     return 0
 
 
@@ -489,6 +511,7 @@ def main():
     commands = {'compare': lambda: cmd_compare(ctx, args.name),
                 'exit_statuses': lambda: cmd_exit_statuses(ctx),
                 'text_report': lambda: cmd_text_report(ctx),
+                'update_expected': lambda: cmd_update_expected(ctx),
                 'names': lambda: cmd_names(ctx)}
     if args.command not in commands:
         parser.error('a command is needed: ' + ', '.join(commands))

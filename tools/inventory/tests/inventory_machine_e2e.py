@@ -5,8 +5,10 @@ Subcommands (one ctest test each):
   machine NAME  on one fixture: --json validated against docs/inventory.schema.json
                 (Debian's python3-jsonschema, run by /usr/bin/python3); the handles
                 -t shows for each of dmidecode's nine keywords and for a list of
-                numbers, against dmidecode -t; the text of types 4 (its later
-                fields), 16, 17 and 19 against dmidecode -t 4,16,17,19
+                numbers, against dmidecode -t; the text of every typed record
+                beyond the types 0 to 15 (type 4: its later fields) against
+                dmidecode -t of their types; which records those are, the
+                tool's --json says (driver_support.typed_records)
   summary       the summary on three fixtures, with their totals stated here
 """
 
@@ -18,11 +20,13 @@ import re
 import subprocess
 import sys
 
-import inventory_e2e as e2e
-from inventory_options_e2e import dmidecode, run, string_fixtures, wine_path
+import inventory_e2e as e2e   # first: it puts tests/support on the path
+from driver_support import dmidecode, typed_records, wine_path
+from inventory_options_e2e import run, string_fixtures
 
 TYPE_KEYWORDS = ['bios', 'system', 'baseboard', 'chassis', 'processor', 'memory', 'cache', 'connector', 'slot']
-TYPE_NUMBERS = '0,4,16,17,19,127,200'
+# Beside the types of the typed records: type 0, and two without a record.
+OTHER_TYPE_NUMBERS = [0, 127, 200]
 # What the tool prints of type 4 beyond code 6's record.
 LATER_FIELDS = {'L1 Cache Handle', 'L2 Cache Handle', 'L3 Cache Handle', 'Serial Number', 'Asset Tag',
                 'Part Number', 'Core Count', 'Core Enabled', 'Thread Count', 'Thread Enabled',
@@ -56,11 +60,16 @@ def tool_handles(doc):
     return collections.Counter((r['type'], r['handle']) for t in doc['structures'] for r in t['records'])
 
 
-def compare_types(ctx, name, path, how, problems):
+def type_list(types):
+    return ','.join(str(t) for t in types)
+
+
+def compare_types(ctx, name, path, how, typed, problems):
     """-t: every handle dmidecode -t shows; more only where dmidecode stops
     before the end of the table."""
     everything = dmidecode_handles(dmidecode([how, path]).stdout.decode('latin-1'))
-    for selection in TYPE_KEYWORDS + [TYPE_NUMBERS]:
+    numbers = type_list(sorted(set(OTHER_TYPE_NUMBERS) | {t for t, _ in typed}))
+    for selection in TYPE_KEYWORDS + [numbers]:
         status, out, err = run(ctx, f'machine-{name}-t-{selection}', ['--image', wine_path(path), '-t', selection,
                                                                       '--json'])
         doc = e2e.load_json(out, problems)
@@ -106,13 +115,13 @@ def parse_lines(text, heading, indent, item_indent):
     return blocks
 
 
-def tool_fields(text):
+def tool_fields(text, codes):
     kind = [None]
 
     def heading(line):
         m = re.match(r'^(Type (\d+), .*\(code 0x(\w+), |\S)', line)
         if m:
-            kind[0] = int(m.group(2)) if m.group(3) and int(m.group(3), 16) in (0x104, 0x110, 0x111, 0x113) else None
+            kind[0] = int(m.group(2)) if m.group(3) and int(m.group(3), 16) in codes else None
             return END
         m = re.match(r'^  Handle 0x([0-9A-F]{4}), Length \d+$', line)
         if m:
@@ -128,20 +137,21 @@ def dmidecode_fields(text):
     return parse_lines(text, heading, '\t', '\t\t')
 
 
-def compare_fields(ctx, name, path, how, problems):
-    status, out, err = run(ctx, f'machine-{name}-fields', ['--image', wine_path(path), '-t', '4,16,17,19'])
+def compare_fields(ctx, name, path, how, typed, problems):
+    types = type_list(t for t, _ in typed)
+    status, out, err = run(ctx, f'machine-{name}-fields', ['--image', wine_path(path), '-t', types])
     if status != 0:
-        problems.append(f'-t 4,16,17,19: exit {status}, {err.strip()}')
+        problems.append(f'-t {types}: exit {status}, {err.strip()}')
         return 0
     ours = collections.defaultdict(list)
-    for (t, handle, _), lines in tool_fields(out.decode('latin-1')).items():
+    for (t, handle, _), lines in tool_fields(out.decode('latin-1'), {code for _, code in typed}).items():
         ours[t].append((handle, lines))
     theirs = collections.defaultdict(list)
-    text = dmidecode([how, path, '-t', '4,16,17,19']).stdout.decode('latin-1')
+    text = dmidecode([how, path, '-t', types]).stdout.decode('latin-1')
     for (t, handle, _), lines in dmidecode_fields(text).items():
         theirs[t].append((handle, [x for x in lines if t != 4 or x[0] in LATER_FIELDS]))
     compared = 0
-    for t in (4, 16, 17, 19):
+    for t, _ in typed:
         if len(ours[t]) < len(theirs[t]):
             problems.append(f'type {t}: {len(ours[t])} structures, dmidecode {len(theirs[t])}')
         for (handle, got), (their_handle, want) in zip(ours[t], theirs[t]):
@@ -163,11 +173,17 @@ def cmd_machine(ctx, name):
     if status != 0:
         problems.append(f'--json: exit {status}, {err.strip()}')
     validate(ctx, out, problems)
-    compare_types(ctx, name, path, how, problems)
-    compared = compare_fields(ctx, name, path, how, problems)
+    doc = e2e.load_json(out, problems)
+    if doc is None:
+        return e2e.report(problems)
+    typed = typed_records(doc)
+    if not typed:
+        problems.append('--json lists no typed record in "details"')
+    compare_types(ctx, name, path, how, typed, problems)
+    compared = compare_fields(ctx, name, path, how, typed, problems)
     return e2e.report(problems, f'{name}: the schema holds, -t shows dmidecode\'s handles for'
-                                f' {len(TYPE_KEYWORDS) + 1} selections, {compared} structures of types 4,'
-                                f' 16, 17 and 19 read as dmidecode prints them')
+                                f' {len(TYPE_KEYWORDS) + 1} selections, {compared} structures of types'
+                                f' {type_list(t for t, _ in typed)} read as dmidecode prints them')
 
 
 # ---- the summary ------------------------------------------------------------

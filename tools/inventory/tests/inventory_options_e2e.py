@@ -23,7 +23,9 @@ import struct
 import subprocess
 import sys
 
-import inventory_e2e as e2e
+import inventory_e2e as e2e   # first: it puts tests/support on the path
+import driver_support as support
+from driver_support import dmidecode, legacy_dump, smbios3_dump, structure, wine_path
 from inventory_known import KNOWN_STRING_DIFFERENCES, NO_ENTRY_POINT
 
 SKIPPED = 77
@@ -35,10 +37,6 @@ KEYWORDS = [
     'chassis-type', 'chassis-version', 'chassis-serial-number', 'chassis-asset-tag', 'processor-family',
     'processor-manufacturer', 'processor-version', 'processor-frequency',
 ]
-
-
-def wine_path(path):
-    return 'Z:' + os.path.abspath(path)
 
 
 def run(ctx, label, flags, companion='replay', version=None, env=None):
@@ -54,16 +52,10 @@ def run(ctx, label, flags, companion='replay', version=None, env=None):
         shutil.copy(os.path.join(folder, 'quorvix-inventory.exe'), os.path.join(folder, exe))
         subprocess.run([ctx.runner, ctx.prefix, 'reg', 'add', rf'HKCU\Software\Wine\AppDefaults\{exe}',
                         '/v', 'Version', '/d', version, '/f'], capture_output=True, check=True)
-    full_env = {k: v for k, v in os.environ.items() if k not in ('VEXOHWIO_IMAGE', 'VEXOHWIO_LOG')}
-    full_env.update(env or {})
+    full_env = support.host_env(extra=env)
     done = subprocess.run([ctx.runner, ctx.prefix, os.path.join(folder, exe)] + flags, env=full_env,
                           capture_output=True, timeout=300)
     return done.returncode, done.stdout, done.stderr.decode('latin-1')
-
-
-def dmidecode(args):
-    tool = shutil.which('dmidecode') or '/usr/sbin/dmidecode'
-    return subprocess.run([tool] + args, capture_output=True)
 
 
 # ---- -s against dmidecode -s ------------------------------------------------
@@ -109,28 +101,6 @@ def cmd_strings(ctx, name):
     listed = compare_strings(ctx, name, path, problems, 'strings-' + name, how)
     return e2e.report(problems, f'{name}: -s of all {len(KEYWORDS)} keywords as dmidecode -s prints them'
                                 f' ({listed} listed differences)')
-
-
-def structure(stype, length, fields, strings):
-    data = bytearray(length)
-    data[0], data[1] = stype, length
-    for offset, value in fields.items():
-        data[offset] = value
-    tail = b''.join(s + b'\0' for s in strings) or b'\0'
-    return bytes(data) + tail + b'\0'
-
-
-def legacy_dump(table, count):
-    """A dmidecode --dump-bin file with an SMBIOS 2.7 "_SM_" entry point."""
-    ep = bytearray(0x20)
-    ep[0:4] = b'_SM_'
-    ep[5], ep[6], ep[7] = 0x1F, 2, 7
-    struct.pack_into('<H', ep, 8, 0x100)
-    ep[0x10:0x15] = b'_DMI_'
-    struct.pack_into('<HIHB', ep, 0x16, len(table), 0x20, count, 0x27)
-    ep[0x15] = -sum(ep[0x10:0x1F]) & 0xFF
-    ep[4] = -sum(ep[0:0x1F]) & 0xFF
-    return bytes(ep) + table
 
 
 def cmd_strings_names(ctx):
@@ -203,15 +173,6 @@ def cmd_types(ctx):
     past_the_end(ctx, problems)
     return e2e.report(problems, '-t shows the chosen types alone, their records as in the full run, and the'
                                 ' structures dmidecode leaves out past the end of the table')
-
-
-def smbios3_dump(table):
-    """A dmidecode --dump-bin file with an SMBIOS 3.0 "_SM3_" entry point."""
-    ep = bytearray(0x18)
-    ep[0:5], ep[6], ep[7], ep[0x0A] = b'_SM3_', 0x18, 3, 1
-    struct.pack_into('<IQ', ep, 0x0C, len(table), 0x20)
-    ep[5] = -sum(ep) & 0xFF
-    return bytes(ep) + bytes(0x20 - len(ep)) + table
 
 
 def past_the_end(ctx, problems):

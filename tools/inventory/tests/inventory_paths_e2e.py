@@ -10,8 +10,9 @@ import os
 import shutil
 import sys
 
-import inventory_e2e as e2e
-from inventory_options_e2e import dmidecode, run, wine_path
+import inventory_e2e as e2e   # first: it puts tests/support on the path
+from driver_support import dmidecode, wine_path
+from inventory_options_e2e import run
 
 FOLDER = '日本'
 

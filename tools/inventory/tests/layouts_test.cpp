@@ -52,7 +52,7 @@ TEST(Layouts, EveryCodeHasTheHeadersSizeAndLink) {
     for (uint32_t code : {0u, 18u, 0xFFu, 0x101u, 0x105u, 0x112u, 0x1FFu, 0x300u}) EXPECT_EQ(LayoutForCode(code), nullptr) << code;
 }
 
-TEST(Layouts, TheNewFieldsCarryTheirNamesAndTags) {
+TEST(Layouts, TheMemoryDeviceFieldsCarryTheirNamesAndTags) {
     const RecordLayout *dev = LayoutForCode(VEXO_QUERY_MEMORY_DEVICE);
     ASSERT_NE(dev, nullptr);
     bool saw_locator = false, saw_type = false;
