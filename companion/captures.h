@@ -20,6 +20,7 @@ struct EntryPoint {
     uint64_t address;       // the table address it gives
     uint32_t size;          // the entry point's own bytes (0x18, 0x1F or 0x0F)
     uint8_t bcd_revision;   // "_SM3_"/"_SM_": the major and minor version bytes; "_DMI_": its BCD revision
+    uint16_t structures = 0;   // "_SM_"/"_DMI_": the structure count it announces; "_SM3_": 0 (none)
 };
 
 // The entry point at ep, of which size bytes are present (bytes past size
@@ -53,6 +54,7 @@ struct CaptureReading {
     // Where a file that is no usable capture holds an SMBIOS anchor on a
     // 16-byte boundary (a part of a memory image, say), plus 1; 0: none.
     uint32_t stray_anchor;
+    uint16_t announced_structures;   // the count its entry point announces; 0: none (or no entry point)
 };
 
 // A capture file of size bytes.  A flat image is read through its "_DMI_"

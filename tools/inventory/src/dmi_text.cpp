@@ -311,11 +311,11 @@ std::string DeviceSizeText(const Record &device) {
     return MemorySizeText(kb, 1);
 }
 
-uint64_t DeviceMegabytes(const Record &device) {
+std::optional<uint64_t> DeviceKilobytes(const Record &device) {
     const uint64_t size = FieldAt(device, 0x0C);
-    if (device.Length() >= 0x20 && size == 0x7FFF) return FieldAt(device, 0x1C) & 0x7FFFFFFF;
-    if (size == 0 || size == 0xFFFF) return 0;
-    return (size & 0x8000) ? (size & 0x7FFF) / 1024 : size & 0x7FFF;
+    if (device.Length() >= 0x20 && size == 0x7FFF) return (FieldAt(device, 0x1C) & 0x7FFFFFFF) << 10;
+    if (size == 0xFFFF) return std::nullopt;
+    return (size & 0x8000) ? size & 0x7FFF : (size & 0x7FFF) << 10;
 }
 
 std::string DeviceSpeedText(const Record &device) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,9 @@ std::vector<DmiLine> DmidecodeLines(const Record &record, const StructureValue *
 std::string MemorySizeText(uint64_t value, int shift);
 // A memory device's Size line ("8 GB", "No Module Installed", "Unknown").
 std::string DeviceSizeText(const Record &device);
-// Its size in MB; 0 for an empty or unknown one.
-uint64_t DeviceMegabytes(const Record &device);
+// Its size in kB (the unit of its Size field at the finest); 0 for no
+// module, nullopt for a module of unknown size (Size 0xFFFF).
+std::optional<uint64_t> DeviceKilobytes(const Record &device);
 // A memory device's Speed line ("2400 MT/s", "Unknown").
 std::string DeviceSpeedText(const Record &device);
 // The UUID at p (16 bytes) as dmidecode -s system-uuid prints it.

@@ -43,23 +43,25 @@ TEST(DmiText, MemorySizesInTheUnitDmidecodeChooses) {
     for (const Case &c : cases) EXPECT_EQ(MemorySizeText(c.value, c.shift), c.want) << c.value;
 }
 
-TEST(DmiText, MemoryDeviceSizeAndItsMegabytes) {
+TEST(DmiText, MemoryDeviceSizeAndItsKilobytes) {
+    constexpr uint64_t kUnknown = UINT64_MAX;
     struct Case {
         uint16_t size;
         uint32_t extended;
         uint8_t length;
         const char *text;
-        uint64_t megabytes;
+        uint64_t kilobytes;   // kUnknown: not known
     };
     const Case cases[] = {
         {0x0000, 0, 0x28, "No Module Installed", 0},
-        {0xFFFF, 0, 0x28, "Unknown", 0},
-        {0x2000, 0, 0x28, "8 GB", 8192},
-        {0x8200, 0, 0x28, "512 kB", 0},          // bit 15: kB
-        {0x7FFF, 0x6000, 0x28, "24 GB", 24576},  // the Extended Size
-        {0x7FFF, 0x4001, 0x28, "16385 MB", 16385},
-        {0x7FFF, 0x100000, 0x28, "1 TB", 1 << 20},
-        {0x7FFF, 0x6000, 0x1F, "32767 MB", 32767},  // too short for the Extended Size
+        {0xFFFF, 0, 0x28, "Unknown", kUnknown},
+        {0x2000, 0, 0x28, "8 GB", 8192 << 10},
+        {0x8200, 0, 0x28, "512 kB", 512},        // bit 15: kB
+        {0x8001, 0, 0x28, "1 kB", 1},
+        {0x7FFF, 0x6000, 0x28, "24 GB", 24576 << 10},  // the Extended Size
+        {0x7FFF, 0x4001, 0x28, "16385 MB", 16385 << 10},
+        {0x7FFF, 0x100000, 0x28, "1 TB", 1ull << 30},
+        {0x7FFF, 0x6000, 0x1F, "32767 MB", 32767 << 10},  // too short for the Extended Size
     };
     for (const Case &c : cases) {
         MemoryDeviceRecord d;
@@ -70,7 +72,7 @@ TEST(DmiText, MemoryDeviceSizeAndItsMegabytes) {
         d.ExtendedSize = c.extended;
         const Record r = Make(VEXO_QUERY_MEMORY_DEVICE, d);
         EXPECT_EQ(DeviceSizeText(r), c.text) << c.size << " " << c.extended;
-        EXPECT_EQ(DeviceMegabytes(r), c.megabytes) << c.size << " " << c.extended;
+        EXPECT_EQ(DeviceKilobytes(r).value_or(kUnknown), c.kilobytes) << c.size << " " << c.extended;
     }
 }
 
