@@ -20,12 +20,15 @@ struct EntryPoint {
     uint64_t address;       // the table address it gives
     uint32_t size;          // the entry point's own bytes (0x18, 0x1F or 0x0F)
     uint8_t bcd_revision;   // "_SM3_"/"_SM_": the major and minor version bytes; "_DMI_": its BCD revision
-    uint16_t structures = 0;   // "_SM_"/"_DMI_": the structure count it announces; "_SM3_": 0 (none)
 };
 
 // The entry point at ep, of which size bytes are present (bytes past size
 // read as 0).  False when ep starts with none of the anchors.
 bool ReadEntryPoint(const uint8_t *ep, uint32_t size, EntryPoint *out);
+
+// The structure count the entry point at ep announces ("_SM_" and "_DMI_");
+// 0 for "_SM3_", which announces none, and for no entry point.
+uint16_t AnnouncedStructures(const uint8_t *ep, uint32_t size);
 
 // The offset of the first "_DMI_" on a 16-byte boundary of a 64 KiB BIOS
 // area (the scan QUORVIX.dll makes: inside an "_SM_" entry point the anchor

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "dmi_text.h"
 #include "host.h"
 #include "image_check.h"
 #include "keywords.h"
@@ -75,8 +76,10 @@ int Run(const Options &options) {
     // replayed (the replay companion counts the structures it serves).
     const bool replayed = table_read && unused.empty();
     inv.table = WalkLibraryTable(loaded.access, inv, replayed ? table.announced_structures : EntryPointCount(inv));
-    const std::vector<std::string> broken = inv.table ? TableWarnings(*inv.table) : std::vector<std::string>{};
-    inv.warnings.insert(inv.warnings.begin(), broken.begin(), broken.end());
+    std::vector<std::string> table_warnings = inv.table ? TableWarnings(*inv.table) : std::vector<std::string>{};
+    const std::string version = UnknownVersionWarning(inv);
+    if (!version.empty()) table_warnings.push_back(version);
+    inv.warnings.insert(inv.warnings.begin(), table_warnings.begin(), table_warnings.end());
     const std::string short_table = unused.empty() ? ShortTableWarning(table) : "";
     if (!short_table.empty()) inv.warnings.insert(inv.warnings.begin(), short_table);
     std::string beyond;
@@ -97,11 +100,12 @@ int Run(const Options &options) {
     }
     std::cout.flush();
     // The text and JSON reports hold every warning, the other outputs none:
-    // theirs go to standard error, and a broken table is said there always.
+    // theirs go to standard error, and what is wrong with the table itself
+    // (where it breaks, its count, its version) is said there always.
     if (options.output != Output::kText && options.output != Output::kJson)
         for (const std::string &w : inv.warnings) Say("warning: " + w);
     else
-        for (const std::string &w : broken) Say("warning: " + w);
+        for (const std::string &w : table_warnings) Say("warning: " + w);
     if (nothing) {
         Say(loaded.library_path +
             " loaded but delivered no record (no SMBIOS table was found: under the BIOS-area source no"
