@@ -116,6 +116,7 @@ TEST(DmiText, UuidByteOrderFollowsTheVersionWithDmidecodesFixUps) {
     };
     const Case cases[] = {
         {2, 5, 0x0205}, {2, 6, 0x0206}, {2, 31, 0x0203}, {2, 33, 0x0203}, {2, 51, 0x0206}, {3, 0, 0x0300},
+        {0, 0, 0x0206},   // not known (a bare table, a service answer of 0.0): the rule of 2.6 and later
     };
     for (const Case &c : cases) {
         Inventory inv;
@@ -123,7 +124,14 @@ TEST(DmiText, UuidByteOrderFollowsTheVersionWithDmidecodesFixUps) {
         inv.library->smbios_major = c.major;
         inv.library->smbios_minor = c.minor;
         EXPECT_EQ(DmidecodeVersion(inv), c.version) << unsigned{c.major} << "." << unsigned{c.minor};
+        // Said where a table was read and its version is not known, only there.
+        EXPECT_EQ(UnknownVersionWarning(inv).empty(), c.major != 0);
+        if (c.major == 0) EXPECT_NE(UnknownVersionWarning(inv).find("(code 0x100 gives SMBIOS 0.0)"), std::string::npos);
+        inv.library->status = VEXO_STATUS_NO_FIRMWARE_TABLE;
+        EXPECT_EQ(UnknownVersionWarning(inv), "");
     }
+    Inventory none;
+    EXPECT_EQ(DmidecodeVersion(none), 0x0206);
     Inventory old;  // no code 0x100: the entry point's BCD revision
     Record ep;
     ep.raw.assign(15, 0);
