@@ -126,7 +126,9 @@ TEST(DmiText, UuidByteOrderFollowsTheVersionWithDmidecodesFixUps) {
         EXPECT_EQ(DmidecodeVersion(inv), c.version) << unsigned{c.major} << "." << unsigned{c.minor};
         // Said where a table was read and its version is not known, only there.
         EXPECT_EQ(UnknownVersionWarning(inv).empty(), c.major != 0);
-        if (c.major == 0) EXPECT_NE(UnknownVersionWarning(inv).find("(code 0x100 gives SMBIOS 0.0)"), std::string::npos);
+        if (c.major == 0) {
+            EXPECT_NE(UnknownVersionWarning(inv).find("(code 0x100 gives SMBIOS 0.0)"), std::string::npos);
+        }
         inv.library->status = VEXO_STATUS_NO_FIRMWARE_TABLE;
         EXPECT_EQ(UnknownVersionWarning(inv), "");
     }

@@ -96,9 +96,10 @@ def cmd_broken_tables(ctx):
         answer = dmidecode_answer(['--from-dump', path])
         if answer is None:
             continue
-        handles = re.findall(r'^Handle 0x[0-9A-F]{4}, DMI type', answer[0], re.M)
-        if len(handles) != count or (theirs and theirs not in answer[1]):
-            problems.append(f'{name}: dmidecode decodes {len(handles)} structures and says {answer[1]!r}')
+        # dmidecode names a structure that runs past the end, then says <TRUNCATED>.
+        decoded = len(re.findall(r'^Handle 0x[0-9A-F]{4}, DMI type', answer[0], re.M)) - answer[0].count('<TRUNCATED>')
+        if decoded != count or (theirs and theirs not in answer[1]):
+            problems.append(f'{name}: dmidecode decodes {decoded} structures and says {answer[1]!r}')
     return e2e.report(problems, f'{len(cases)} broken tables: where and why on standard error and in --json,'
                                 ' the structures dmidecode decodes')
 
