@@ -58,6 +58,7 @@ CaptureReading ReadDump(const uint8_t *file, uint32_t size) {
     ReadEntryPoint(file, size, &ep);
     r.maximum = ep.maximum;
     r.table_at = ep.address;
+    r.announced_structures = AnnouncedStructures(file, size);
     if (ep.address < ep.size || ep.address > size) {
         r.unusable = Unusable::kTableOutside;
         r.table = CapturedTable{nullptr, 0, ep.announced, ep.bcd_revision};
@@ -80,6 +81,7 @@ CaptureReading ReadFlatImage(const uint8_t *image, uint32_t size) {
     EntryPoint ep;
     ReadEntryPoint(image + r.anchor_at, kDmiEntryPointSize, &ep);
     r.table_at = ep.address;
+    r.announced_structures = AnnouncedStructures(image + r.anchor_at, kDmiEntryPointSize);
     r.table = CapturedTable{nullptr, 0, ep.announced, ep.bcd_revision};
     if (ep.address + ep.announced > size) {
         r.unusable = Unusable::kTableBeyond;
@@ -110,6 +112,19 @@ bool ReadEntryPoint(const uint8_t *ep, uint32_t size, EntryPoint *out) {
         return false;
     }
     return true;
+}
+
+uint16_t AnnouncedStructures(const uint8_t *ep, uint32_t size) {
+    // The "_DMI_" part (at 0x10 of "_SM_") counts the structures at its 0x0C.
+    const quorvix::TableView v{ep, size};
+    uint32_t at = 0;
+    if (StartsWithAnchor(ep, size, "_SM_"))
+        at = 0x1C;
+    else if (StartsWithAnchor(ep, size, "_DMI_"))
+        at = 0x0C;
+    else
+        return 0;
+    return static_cast<uint16_t>(v.At(at) | (v.At(at + 1) << 8));
 }
 
 bool FindDmiAnchor(const uint8_t *area, uint32_t *offset) {
@@ -155,6 +170,7 @@ CaptureReading ReadSysfsCapture(const uint8_t *ep, uint32_t ep_size, const uint8
     if (!ep || !ReadEntryPoint(ep, ep_size, &point)) return Reading(Capture::kSysfsFolder, Unusable::kUnknown);
     CaptureReading r = Reading(Capture::kSysfsFolder, Unusable::kNone);
     r.maximum = point.maximum;
+    r.announced_structures = AnnouncedStructures(ep, ep_size);
     return WithTable(r, CapturedTable{dmi, dmi ? dmi_size : 0, point.announced, point.bcd_revision});
 }
 

@@ -26,6 +26,10 @@ struct EntryPoint {
 // read as 0).  False when ep starts with none of the anchors.
 bool ReadEntryPoint(const uint8_t *ep, uint32_t size, EntryPoint *out);
 
+// The structure count the entry point at ep announces ("_SM_" and "_DMI_");
+// 0 for "_SM3_", which announces none, and for no entry point.
+uint16_t AnnouncedStructures(const uint8_t *ep, uint32_t size);
+
 // The offset of the first "_DMI_" on a 16-byte boundary of a 64 KiB BIOS
 // area (the scan QUORVIX.dll makes: inside an "_SM_" entry point the anchor
 // sits at offset 0x10), or false.
@@ -53,6 +57,7 @@ struct CaptureReading {
     // Where a file that is no usable capture holds an SMBIOS anchor on a
     // 16-byte boundary (a part of a memory image, say), plus 1; 0: none.
     uint32_t stray_anchor;
+    uint16_t announced_structures;   // the count its entry point announces; 0: none (or no entry point)
 };
 
 // A capture file of size bytes.  A flat image is read through its "_DMI_"

@@ -230,18 +230,42 @@ std::string DmidecodePrintable(const std::string &bytes) {
     return s;
 }
 
-uint16_t DmidecodeVersion(const Inventory &inv) {
-    uint16_t version = 0;
+namespace {
+
+// The version the table claims (major << 8 | minor); major 0: not known.
+uint16_t ClaimedVersion(const Inventory &inv) {
     if (inv.library && (inv.library->smbios_major || inv.library->smbios_minor))
-        version = static_cast<uint16_t>(inv.library->smbios_major << 8 | inv.library->smbios_minor);
-    else if (inv.entry_point && inv.entry_point->raw.size() > 14)
-        version = static_cast<uint16_t>((inv.entry_point->raw[14] & 0xF0) << 4 | (inv.entry_point->raw[14] & 0x0F));
+        return static_cast<uint16_t>(inv.library->smbios_major << 8 | inv.library->smbios_minor);
+    if (inv.entry_point && inv.entry_point->raw.size() > 14)
+        return static_cast<uint16_t>((inv.entry_point->raw[14] & 0xF0) << 4 | (inv.entry_point->raw[14] & 0x0F));
+    return 0;
+}
+
+constexpr uint16_t kUnknownVersionRule = 0x0206;
+
+}  // namespace
+
+uint16_t DmidecodeVersion(const Inventory &inv) {
+    const uint16_t version = ClaimedVersion(inv);
+    if (version >> 8 == 0) return kUnknownVersionRule;
     switch (version) {
     case 0x021F:
     case 0x0221: return 0x0203;
     case 0x0233: return 0x0206;
     default: return version;
     }
+}
+
+std::string UnknownVersionWarning(const Inventory &inv) {
+    if (ClaimedVersion(inv) >> 8 != 0) return "";
+    if (inv.library ? inv.library->status != VEXO_STATUS_TABLE_READ : !inv.entry_point) return "";
+    const std::string claimed =
+        inv.library ? Format("code 0x100 gives SMBIOS %llu", inv.library->smbios_major) +
+                          Format(".%llu", inv.library->smbios_minor)
+                    : "the entry point gives BCD revision 0";
+    return "the table's SMBIOS version is not known (" + claimed +
+           "): the UUID and the other fields whose reading depends on the version are read by the rule of"
+           " SMBIOS 2.6 and later";
 }
 
 size_t IndexInList(const Inventory &inv, const Record &record) {
@@ -311,11 +335,11 @@ std::string DeviceSizeText(const Record &device) {
     return MemorySizeText(kb, 1);
 }
 
-uint64_t DeviceMegabytes(const Record &device) {
+std::optional<uint64_t> DeviceKilobytes(const Record &device) {
     const uint64_t size = FieldAt(device, 0x0C);
-    if (device.Length() >= 0x20 && size == 0x7FFF) return FieldAt(device, 0x1C) & 0x7FFFFFFF;
-    if (size == 0 || size == 0xFFFF) return 0;
-    return (size & 0x8000) ? (size & 0x7FFF) / 1024 : size & 0x7FFF;
+    if (device.Length() >= 0x20 && size == 0x7FFF) return (FieldAt(device, 0x1C) & 0x7FFFFFFF) << 10;
+    if (size == 0xFFFF) return std::nullopt;
+    return (size & 0x8000) ? size & 0x7FFF : (size & 0x7FFF) << 10;
 }
 
 std::string DeviceSpeedText(const Record &device) {

@@ -151,6 +151,7 @@ std::string ReadImage(const std::string &path, const FileAccess &files, ImageTab
         Served(r.table, out);
         out->maximum = r.maximum;
         out->cut_short = vexohwio::CutShort(r);
+        out->announced_structures = r.announced_structures;
         return "";
     }
     case PathKind::kFile: break;
@@ -167,6 +168,7 @@ std::string ReadImage(const std::string &path, const FileAccess &files, ImageTab
         out->maximum = r.maximum;
         out->cut_short = vexohwio::CutShort(r);
     }
+    out->announced_structures = r.announced_structures;
     return "";
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layouts.h"
+#include "table_walk.h"
 
 namespace inventory {
 
@@ -93,6 +94,7 @@ struct Inventory {
     std::array<std::vector<StructureValue>, 256> structures;  // codes 0x200 + type, in table order
     std::array<std::vector<Record>, 16> by_type;
     ProcessorCheck processor_check;
+    std::optional<TableWalk> table;                      // the table code 0x100 names, walked
     std::vector<std::string> warnings;  // unreadable links, cycles, short captures, ...
     std::bitset<256> shown = std::bitset<256>().set();  // the types the reports show (-t)
     bool selected = false;                            // -t was given

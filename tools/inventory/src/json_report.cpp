@@ -139,13 +139,19 @@ Json SummaryJson(const Summary &s) {
         devices.push_back({{"locator", Text(d.locator)},
                            {"bank_locator", Text(d.bank_locator)},
                            {"size", d.size},
-                           {"size_mb", d.megabytes},
+                           {"size_mb", d.kilobytes.value_or(0) >> 10},
+                           {"size_kb", d.kilobytes ? Json(*d.kilobytes) : Json(nullptr)},
+                           {"installed", d.Installed()},
+                           {"use", d.use ? Json(*d.use) : Json(nullptr)},
+                           {"system_memory", d.system_memory},
                            {"type", d.type},
                            {"speed", d.speed}});
     j["memory"] = {{"total", s.TotalText()},
-                   {"total_mb", s.total_megabytes},
-                   {"slots", s.devices.size()},
+                   {"total_mb", s.total_kilobytes >> 10},
+                   {"total_kb", s.total_kilobytes},
+                   {"slots", s.Slots()},
                    {"populated", s.populated},
+                   {"unknown_size", s.unknown_size},
                    {"devices", devices}};
     return j;
 }
@@ -215,6 +221,22 @@ Json StructuresJson(const Inventory &inv) {
     return types;
 }
 
+// The table's walk: its whole structures, and where and why it stops early.
+Json TableJson(const TableWalk &walk) {
+    Json stop = nullptr;
+    if (walk.stop)
+        stop = {{"offset", walk.stop->offset},
+                {"type", walk.stop->type},
+                {"handle", walk.stop->handle},
+                {"length", walk.stop->length},
+                {"reason", walk.stop->short_length ? "length below 4" : "past the end"}};
+    return {{"length", walk.length},
+            {"structures", walk.structures},
+            {"occupied", walk.occupied},
+            {"announced_structures", walk.announced ? Json(walk.announced) : Json(nullptr)},
+            {"stop", stop}};
+}
+
 Json Document(const Inventory &inv) {
     Json doc{{"format", kFormat}};
     if (!inv.selected) doc["summary"] = SummaryJson(MakeSummary(inv));
@@ -247,6 +269,7 @@ Json Document(const Inventory &inv) {
                               {"second_buffer_filled", check.second_buffer_filled},
                               {"agree", check.problems.empty()},
                               {"problems", check.problems}};
+    doc["table"] = inv.table ? TableJson(*inv.table) : Json(nullptr);
     doc["warnings"] = inv.warnings;
     return doc;
 }

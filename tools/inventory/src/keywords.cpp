@@ -54,11 +54,18 @@ std::string OwnString(const StructureValue &s, uint8_t number) {
     return text ? DmidecodePrintable(text->bytes) : "Not Specified";
 }
 
-// The structures of a type that come before the first end-of-table
-// structure; all when the library delivered no StructureRecords.
+// The structures of a type that dmidecode -s reads: those before the first
+// end-of-table structure and within the count the entry point announces
+// (from the table's walk; without one, from the end-of-table StructureRecord);
+// all when neither bounds them.
 size_t BeforeEndOfTable(const Inventory &inv, int type, size_t all) {
-    if (inv.structures[127].empty()) return all;
-    const uint32_t end = inv.structures[127].front().formatted_address;
+    uint32_t end = 0;
+    if (inv.table && inv.table->dmidecode_end)
+        end = inv.table->address + *inv.table->dmidecode_end;
+    else if (!inv.table && !inv.structures[127].empty())
+        end = inv.structures[127].front().formatted_address;
+    else
+        return all;
     size_t n = 0;
     for (const StructureValue &s : inv.structures[static_cast<size_t>(type)])
         if (s.formatted_address < end) ++n;

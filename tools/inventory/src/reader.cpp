@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -200,15 +201,28 @@ bool ReadStringArray(const LibraryAccess &library, uint32_t address, uint32_t co
     return true;
 }
 
+namespace {
+
+// The most bytes a string at address can hold before its NUL: what is left
+// of the table from there (all of it for an address outside it).
+uint64_t StringLimit(const LibraryAccess &library, uint32_t address) {
+    if (library.table_length == 0) return UINT64_MAX;
+    const uint64_t end = uint64_t{library.table_address} + library.table_length;
+    return address >= library.table_address && address < end ? end - address : library.table_length;
+}
+
+}  // namespace
+
 StringValue ReadString(const LibraryAccess &library, uint32_t address) {
     StringValue value;
     value.address = address;
     char chunk[64];
     uint32_t at = address;
-    while (value.bytes.size() < kMaxStringBytes) {
+    const uint64_t limit = StringLimit(library, address);
+    while (value.bytes.size() < limit) {
         // Whole chunks while they are readable, single bytes near the end of
         // readable memory.
-        uint32_t got = sizeof chunk;
+        uint32_t got = static_cast<uint32_t>(std::min<uint64_t>(sizeof chunk, limit - value.bytes.size()));
         if (!library.read(at, chunk, got)) {
             got = 1;
             if (!library.read(at, chunk, 1)) {
@@ -228,11 +242,21 @@ StringValue ReadString(const LibraryAccess &library, uint32_t address) {
     return value;
 }
 
-Inventory ReadInventory(const LibraryAccess &library) {
+Inventory ReadInventory(const LibraryAccess &given) {
     Inventory inv;
+    LibraryAccess library = given;
     std::vector<uint8_t> entry(LayoutForCode(1)->size, 0);
-    if (Query(library, 1, entry, inv))
+    if (Query(library, 1, entry, inv)) {
+        library.table_address = ReadLE(entry, offsetof(EntryPointRecord, StructureTableAddress), 4);
+        library.table_length = library.table_address ? ReadLE(entry, offsetof(EntryPointRecord, StructureTableLength), 2) : 0;
         inv.entry_point = MakeRecord(library, *LayoutForCode(1), Source::kQuery, 0, entry);
+    }
+    // First code 0x100, which tells the table's place and length.
+    ReadLibraryInfo(library, inv);
+    if (inv.library && inv.library->status == VEXO_STATUS_TABLE_READ && inv.library->table_address) {
+        library.table_address = inv.library->table_address;
+        library.table_length = inv.library->table_length;
+    }
 
     for (uint32_t code = 2; code <= 17; ++code) {
         if (code == kProcessorCode) {
@@ -255,7 +279,6 @@ Inventory ReadInventory(const LibraryAccess &library) {
         list.push_back(MakeRecord(library, layout, Source::kQuery, 0, head));
         FollowLinks(library, layout, list, inv);
     }
-    ReadLibraryInfo(library, inv);
     ReadStructures(library, inv);
     return inv;
 }

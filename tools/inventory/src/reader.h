@@ -16,10 +16,12 @@ struct LibraryAccess {
     std::function<int(uint32_t code, void *out, uint32_t size, uint32_t *count)> query;
     // Copies size bytes at a library address; false when they are not readable.
     std::function<bool(uint32_t address, void *out, uint32_t size)> read;
+    // The table the library holds (code 0x100, or code 1's table address and
+    // length), in which every string it refers to lies: a string is copied
+    // up to the table's end at most.  Length 0: not known, a string is
+    // copied up to its NUL or to memory that cannot be read.
+    uint32_t table_address = 0, table_length = 0;
 };
-
-// Longest string the tool copies (a structure table is at most 64 KB).
-constexpr uint32_t kMaxStringBytes = 65536;
 // Most records followed along one list before the tool calls it a cycle.
 constexpr size_t kMaxRecordsPerType = 65536;
 
@@ -42,7 +44,8 @@ bool ReadBytes(const LibraryAccess &library, uint32_t address, uint32_t size, st
 bool ReadStringArray(const LibraryAccess &library, uint32_t address, uint32_t count,
                      std::vector<std::optional<StringValue>> &strings);
 
-// Copies the NUL-terminated string at address through read.
+// Copies the NUL-terminated string at address through read, within the
+// table where it is known.
 StringValue ReadString(const LibraryAccess &library, uint32_t address);
 
 }  // namespace inventory

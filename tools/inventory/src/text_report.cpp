@@ -168,6 +168,32 @@ void WriteLibraryInfo(const Inventory &inv, std::ostream &out) {
     WriteRecord(*inv.library_record, out);
 }
 
+// Whether a type has typed records (codes 2 to 17, or a detail code): those
+// are shown, else its StructureRecords.
+bool Typed(int type) {
+    if (type < 16) return true;
+    for (const quorvix::RecordSpec &detail : quorvix::kDetailRecords)
+        if (detail.type == type) return true;
+    return false;
+}
+
+// The records the report shows: of the types shown, the typed records or
+// else the StructureRecords.
+size_t ShownRecords(const Inventory &inv) {
+    size_t n = 0;
+    for (size_t type = 0; type < inv.structures.size(); ++type) {
+        if (!inv.shown.test(type)) continue;
+        if (!Typed(static_cast<int>(type))) {
+            n += inv.structures[type].size();
+            continue;
+        }
+        if (type < inv.by_type.size()) n += inv.by_type[type].size();
+        for (const auto &[code, list] : inv.details)
+            if (static_cast<size_t>(LayoutForCode(code)->type) == type) n += list.size();
+    }
+    return n;
+}
+
 }  // namespace
 
 void WriteTextReport(const Inventory &inv, std::ostream &out) {
@@ -175,8 +201,8 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
         WriteSummary(MakeSummary(inv), out);
         out << '\n';
     }
-    out << "SMBIOS inventory delivered by QUORVIX.dll: " << inv.RecordCount()
-        << (inv.RecordCount() == 1 ? " record" : " records") << '\n';
+    const size_t shown = ShownRecords(inv);
+    out << "SMBIOS inventory delivered by QUORVIX.dll: " << shown << (shown == 1 ? " record" : " records") << '\n';
 
     for (const std::string &w : inv.warnings) out << "Warning: " << w << '\n';
 
@@ -194,9 +220,7 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
 
     for (int type = 0; type < 256; ++type) {
         if (!inv.shown.test(static_cast<size_t>(type))) continue;
-        bool typed = false;
         if (type < 16) {
-            typed = true;
             const RecordLayout &layout = *LayoutForCode(static_cast<uint32_t>(type) + 2);
             const auto &list = inv.by_type[static_cast<size_t>(type)];
             if (Heading(layout, "", list.size(), out))
@@ -207,11 +231,8 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
             if (type == 4) WriteProcessorCheck(inv.processor_check, out);
         }
         for (const quorvix::RecordSpec &detail : quorvix::kDetailRecords)
-            if (detail.type == type) {
-                typed = true;
-                WriteDetails(inv, detail.code, out);
-            }
-        if (!typed) WriteStructures(inv.structures[static_cast<size_t>(type)], type, out);
+            if (detail.type == type) WriteDetails(inv, detail.code, out);
+        if (!Typed(type)) WriteStructures(inv.structures[static_cast<size_t>(type)], type, out);
     }
 }
 

@@ -115,7 +115,9 @@ def jeffgerlap(ctx):
 
 
 CASES = {
-    'uefi_bare_table': lambda c: (uefi_bare_table(c), ('records', sm_dump(uefi_bare_table(c)), None)),
+    # A bare table holds no version: read as SMBIOS 2.6 and later, and said.
+    'uefi_bare_table': lambda c: (uefi_bare_table(c), ('records', sm_dump(uefi_bare_table(c)),
+                                                       "the table's SMBIOS version is not known")),
     'smbios3_dump_whose_table_lies_at_0x40': lambda c: (dump_at(t480(c), 0x40), ('records', dump_at(t480(c), 0x40), None)),
     'smbios3_dump_shorter_than_its_maximum': lambda c: (
         dump_at(t480(c), 0x20, maximum=4096), ('records', dump_at(t480(c), 0x20, maximum=4096), None)),

@@ -164,5 +164,37 @@ TEST(Reader, StringCutShortByUnreadableMemory) {
     EXPECT_EQ(s.bytes, std::string(100, 'x'));
 }
 
+// A table longer than 64 KB (the firmware-table source's can be): a string
+// in it is whole up to its NUL, and one that runs to the table's end without
+// a NUL is cut short there, whatever follows the table in memory.
+TEST(Reader, StringsBoundByTheTableCode0x100Gives) {
+    constexpr uint32_t kTable = 70000, kLong = 66000, kTail = 10;
+    FakeLibrary lib;
+    char *table = lib.Array<char>(kTable + 100);   // memory goes on past the table
+    std::memset(table, 'x', kTable + 100);
+    table[kLong] = '\0';
+    auto *info = lib.Make<LibraryInfoRecord>();
+    info->Status = VEXO_STATUS_TABLE_READ;
+    info->TableLength = kTable;
+    info->TableAddress = reinterpret_cast<const uint8_t *>(table);
+    lib.SetHead(VEXO_QUERY_LIBRARY_INFO, info, sizeof *info);
+    auto *bios = lib.Make<BiosRecord>();
+    bios->Type = 0;
+    bios->Length = 0x12;
+    bios->Vendor = table;
+    bios->BiosVersion = table + kTable - kTail;
+    lib.SetHead(VEXO_QUERY_BIOS, bios, sizeof *bios);
+
+    const Inventory inv = ReadInventory(lib.Access());
+    ASSERT_EQ(inv.by_type[0].size(), 1u);
+    const Record &record = inv.by_type[0].front();
+    const StringValue &vendor = *record.referents[3].string;
+    EXPECT_TRUE(vendor.complete);
+    EXPECT_EQ(vendor.bytes.size(), kLong);
+    const StringValue &version = *record.referents[4].string;
+    EXPECT_FALSE(version.complete);
+    EXPECT_EQ(version.bytes, std::string(kTail, 'x'));
+}
+
 }  // namespace
 }  // namespace inventory
