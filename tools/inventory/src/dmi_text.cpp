@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "memory_names.h"
+#include "names.h"
+#include "processor_names.h"
 
 namespace inventory {
 namespace {

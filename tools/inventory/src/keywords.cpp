@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "dmi_text.h"
-#include "memory_names.h"
 #include "names.h"
+#include "processor_names.h"
+#include "system_names.h"
 
 namespace inventory {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "dmi_text.h"
 #include "memory_names.h"
+#include "names.h"
 
 namespace inventory {
 namespace {
