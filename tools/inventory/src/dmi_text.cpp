@@ -18,20 +18,10 @@ std::string Format(const char *format, unsigned long long value) {
 
 std::string Hex4(uint64_t value) { return Format("0x%04llX", value); }
 
-const FieldLayout *FieldOf(const Record &record, int structure_offset, size_t *index) {
-    const auto &fields = record.layout->fields;
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].structure_offset == structure_offset && structure_offset >= 4) {
-            *index = i;
-            return &fields[i];
-        }
-    return nullptr;
-}
-
 // A string field as dmidecode shows it.
 std::string StringAt(const Record &record, int offset, const StructureValue *s) {
     size_t i = 0;
-    if (FieldOf(record, offset, &i) && record.referents[i].string)
+    if (FieldFrom(*record.layout, offset, &i) && record.referents[i].string)
         return DmidecodePrintable(record.referents[i].string->bytes);
     if (s && s->formatted.size() > static_cast<size_t>(offset) && s->formatted[static_cast<size_t>(offset)] != 0)
         return "<BAD INDEX>";
@@ -213,10 +203,10 @@ void MappedAddress(const Record &r, Lines &out) {
 
 uint64_t FieldAt(const Record &record, int structure_offset) {
     size_t i = 0;
-    const FieldLayout *field = FieldOf(record, structure_offset, &i);
+    const FieldSpec *field = FieldFrom(*record.layout, structure_offset, &i);
     if (!field) return 0;
     uint64_t value = 0;
-    for (size_t b = field->size; b-- > 0;) {
+    for (size_t b = field->width; b-- > 0;) {
         const size_t at = field->record_offset + b;
         value = value << 8 | (at < record.raw.size() ? record.raw[at] : 0u);
     }
@@ -248,7 +238,7 @@ uint16_t DmidecodeVersion(const Inventory &inv) {
 
 size_t IndexInList(const Inventory &inv, const Record &record) {
     const std::vector<Record> *list = nullptr;
-    if (record.layout->code >= 2 && record.layout->code <= 17) {
+    if (record.layout->code >= 2 && record.layout->code < 2 + quorvix::kTypeRecordCount) {
         list = &inv.by_type[static_cast<size_t>(record.layout->type)];
     } else {
         const auto it = inv.details.find(record.layout->code);
