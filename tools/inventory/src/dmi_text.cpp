@@ -199,7 +199,29 @@ void MappedAddress(const Record &r, Lines &out) {
     out.Add("Partition Width", Format("%llu", FieldAt(r, 0x0E)));
 }
 
+// dmidecode's lines for the records of a code.
+struct Printer {
+    uint32_t code;
+    void (*lines)(const Record &r, const StructureValue *s, uint16_t version, Lines &out);
+};
+const Printer kPrinters[] = {
+    {VEXO_QUERY_PROCESSOR_DETAIL, Processor},
+    {VEXO_QUERY_MEMORY_ARRAY, [](const Record &r, const StructureValue *, uint16_t, Lines &out) { MemoryArray(r, out); }},
+    {VEXO_QUERY_MEMORY_DEVICE,
+     [](const Record &r, const StructureValue *s, uint16_t, Lines &out) { MemoryDevice(r, s, out); }},
+    {VEXO_QUERY_MEMORY_MAPPED_ADDRESS,
+     [](const Record &r, const StructureValue *, uint16_t, Lines &out) { MappedAddress(r, out); }},
+};
+
+const Printer *PrinterOf(uint32_t code) {
+    for (const Printer &p : kPrinters)
+        if (p.code == code) return &p;
+    return nullptr;
+}
+
 }  // namespace
+
+bool HasDmidecodeLines(uint32_t code) { return PrinterOf(code) != nullptr; }
 
 uint64_t FieldAt(const Record &record, int structure_offset) {
     size_t i = 0;
@@ -265,13 +287,7 @@ const Record *DetailOf(const Inventory &inv, const Record &cpu) {
 
 std::vector<DmiLine> DmidecodeLines(const Record &record, const StructureValue *structure, uint16_t version) {
     Lines out;
-    switch (record.layout->code) {
-    case VEXO_QUERY_PROCESSOR_DETAIL: Processor(record, structure, version, out); break;
-    case VEXO_QUERY_MEMORY_ARRAY: MemoryArray(record, out); break;
-    case VEXO_QUERY_MEMORY_DEVICE: MemoryDevice(record, structure, out); break;
-    case VEXO_QUERY_MEMORY_MAPPED_ADDRESS: MappedAddress(record, out); break;
-    default: break;
-    }
+    if (const Printer *printer = PrinterOf(record.layout->code)) printer->lines(record, structure, version, out);
     return out.Take();
 }
 

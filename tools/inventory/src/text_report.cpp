@@ -129,7 +129,7 @@ void WriteHandle(const Record &record, std::ostream &out) {
     out << "  Handle " << HexNumber(ReadLE(record.raw, 2, 2), 2) << ", Length " << unsigned{record.Length()} << '\n';
 }
 
-// A record of types 4, 16, 17 and 19 beyond code 17: as dmidecode prints it.
+// The records of a typed code beyond code 17: as dmidecode prints them.
 void WriteDetails(const Inventory &inv, const RecordSpec &layout, std::ostream &out) {
     const auto it = inv.details.find(layout.code);
     const size_t count = it == inv.details.end() ? 0 : it->second.size();
@@ -209,8 +209,10 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
                 }
             if (type == 4) WriteProcessorCheck(inv.processor_check, out);
         }
-        for (const quorvix::RecordSpec &detail : quorvix::kDetailRecords)
-            if (detail.type == type) {
+        // A typed record beyond code 17 is shown where the tool has its
+        // dmidecode lines; without them, the structure's bytes and strings.
+        for (const RecordSpec &detail : quorvix::kDetailRecords)
+            if (detail.type == type && HasDmidecodeLines(detail.code)) {
                 typed = true;
                 WriteDetails(inv, detail, out);
             }
