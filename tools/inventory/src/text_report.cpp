@@ -195,7 +195,7 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
         WriteLibraryInfo(inv, out);
     }
 
-    for (int type = 0; type < 256; ++type) {
+    for (int type = 0; type < static_cast<int>(quorvix::kStructureTypeCount); ++type) {
         if (!inv.shown.test(static_cast<size_t>(type))) continue;
         bool typed = false;
         if (type < static_cast<int>(quorvix::kTypeRecordCount)) {

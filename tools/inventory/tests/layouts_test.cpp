@@ -43,7 +43,7 @@ TEST(Layouts, EveryCodeHasTheHeadersSizeAndLink) {
         SCOPED_TRACE(c.code);
         const RecordSpec *l = quorvix::RecordForCode(c.code);
         ASSERT_NE(l, nullptr);
-        EXPECT_EQ(l->code, c.code < VEXO_QUERY_STRUCTURE_BASE ? c.code : VEXO_QUERY_STRUCTURE_BASE);
+        EXPECT_EQ(l->code, c.code < VEXO_QUERY_STRUCTURE_BASE ? c.code : uint32_t{VEXO_QUERY_STRUCTURE_BASE});
         EXPECT_EQ(l->size, c.size);
         EXPECT_EQ(l->link_offset, c.link);
         EXPECT_EQ(l->type, c.type);
