@@ -191,7 +191,7 @@ bool FillRun(const Structure &st, uint8_t *rec) {
     } else if constexpr (r.op == Op::kStringCount) {
         rec[r.dst] = static_cast<uint8_t>(st.own.count);
     } else if constexpr (r.op == Op::kHandleArray) {
-        const uint32_t n = st.s.length < 15 ? 0 : (st.s.length - 15u) / 2u;
+        const uint32_t n = BytesToEnd(st.s.length, r.src) / 2u;
         uint8_t *handles = AllocateBlock(n * 2u);
         if (!handles) return false;
         PutAddress(rec, r.dst, AddressOf(handles));

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "memory_names.h"
+#include "names.h"
+#include "processor_names.h"
 
 namespace inventory {
 namespace {
@@ -16,20 +18,10 @@ std::string Format(const char *format, unsigned long long value) {
 
 std::string Hex4(uint64_t value) { return Format("0x%04llX", value); }
 
-const FieldLayout *FieldOf(const Record &record, int structure_offset, size_t *index) {
-    const auto &fields = record.layout->fields;
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].structure_offset == structure_offset && structure_offset >= 4) {
-            *index = i;
-            return &fields[i];
-        }
-    return nullptr;
-}
-
 // A string field as dmidecode shows it.
 std::string StringAt(const Record &record, int offset, const StructureValue *s) {
     size_t i = 0;
-    if (FieldOf(record, offset, &i) && record.referents[i].string)
+    if (FieldFrom(*record.layout, offset, &i) && record.referents[i].string)
         return DmidecodePrintable(record.referents[i].string->bytes);
     if (s && s->formatted.size() > static_cast<size_t>(offset) && s->formatted[static_cast<size_t>(offset)] != 0)
         return "<BAD INDEX>";
@@ -207,14 +199,36 @@ void MappedAddress(const Record &r, Lines &out) {
     out.Add("Partition Width", Format("%llu", FieldAt(r, 0x0E)));
 }
 
+// dmidecode's lines for the records of a code.
+struct Printer {
+    uint32_t code;
+    void (*lines)(const Record &r, const StructureValue *s, uint16_t version, Lines &out);
+};
+const Printer kPrinters[] = {
+    {VEXO_QUERY_PROCESSOR_DETAIL, Processor},
+    {VEXO_QUERY_MEMORY_ARRAY, [](const Record &r, const StructureValue *, uint16_t, Lines &out) { MemoryArray(r, out); }},
+    {VEXO_QUERY_MEMORY_DEVICE,
+     [](const Record &r, const StructureValue *s, uint16_t, Lines &out) { MemoryDevice(r, s, out); }},
+    {VEXO_QUERY_MEMORY_MAPPED_ADDRESS,
+     [](const Record &r, const StructureValue *, uint16_t, Lines &out) { MappedAddress(r, out); }},
+};
+
+const Printer *PrinterOf(uint32_t code) {
+    for (const Printer &p : kPrinters)
+        if (p.code == code) return &p;
+    return nullptr;
+}
+
 }  // namespace
+
+bool HasDmidecodeLines(uint32_t code) { return PrinterOf(code) != nullptr; }
 
 uint64_t FieldAt(const Record &record, int structure_offset) {
     size_t i = 0;
-    const FieldLayout *field = FieldOf(record, structure_offset, &i);
+    const FieldSpec *field = FieldFrom(*record.layout, structure_offset, &i);
     if (!field) return 0;
     uint64_t value = 0;
-    for (size_t b = field->size; b-- > 0;) {
+    for (size_t b = field->width; b-- > 0;) {
         const size_t at = field->record_offset + b;
         value = value << 8 | (at < record.raw.size() ? record.raw[at] : 0u);
     }
@@ -270,7 +284,7 @@ std::string UnknownVersionWarning(const Inventory &inv) {
 
 size_t IndexInList(const Inventory &inv, const Record &record) {
     const std::vector<Record> *list = nullptr;
-    if (record.layout->code >= 2 && record.layout->code <= 17) {
+    if (record.layout->code >= 2 && record.layout->code < 2 + quorvix::kTypeRecordCount) {
         list = &inv.by_type[static_cast<size_t>(record.layout->type)];
     } else {
         const auto it = inv.details.find(record.layout->code);
@@ -297,13 +311,7 @@ const Record *DetailOf(const Inventory &inv, const Record &cpu) {
 
 std::vector<DmiLine> DmidecodeLines(const Record &record, const StructureValue *structure, uint16_t version) {
     Lines out;
-    switch (record.layout->code) {
-    case VEXO_QUERY_PROCESSOR_DETAIL: Processor(record, structure, version, out); break;
-    case VEXO_QUERY_MEMORY_ARRAY: MemoryArray(record, out); break;
-    case VEXO_QUERY_MEMORY_DEVICE: MemoryDevice(record, structure, out); break;
-    case VEXO_QUERY_MEMORY_MAPPED_ADDRESS: MappedAddress(record, out); break;
-    default: break;
-    }
+    if (const Printer *printer = PrinterOf(record.layout->code)) printer->lines(record, structure, version, out);
     return out.Take();
 }
 

@@ -38,7 +38,11 @@ const StructureValue *StructureOf(const Inventory &inv, const Record &record);
 // The code 0x104 record of a processor record of code 6, or nullptr.
 const Record *DetailOf(const Inventory &inv, const Record &cpu);
 
-// dmidecode's lines for a record of code 0x104, 0x110, 0x111 or 0x113.
+// Whether the tool has dmidecode's lines for the records of a typed code
+// beyond code 17; the text report shows the structures of a type it has
+// none for as bytes and strings.
+bool HasDmidecodeLines(uint32_t code);
+// dmidecode's lines for a record of such a code (none for another).
 // structure: its StructureRecord, which tells "Not Specified" from
 // "<BAD INDEX>" for a string the record holds no reference to.
 std::vector<DmiLine> DmidecodeLines(const Record &record, const StructureValue *structure, uint16_t version);

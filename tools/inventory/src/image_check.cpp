@@ -7,6 +7,7 @@
 #include "capture_format.h"
 #include "captures.h"
 #include "inventory.h"
+#include "library_names.h"
 #include "quorvix.h"
 
 namespace inventory {
@@ -209,16 +210,6 @@ std::string BeyondViewWarning(const ImageTable &table, const std::string &source
 
 namespace {
 
-const char *StatusText(uint8_t status) {
-    switch (status) {
-    case VEXO_STATUS_NO_BIOS_AREA: return "the companion could not map the BIOS area";
-    case VEXO_STATUS_NO_ENTRY_POINT: return "no entry point was found in the BIOS area";
-    case VEXO_STATUS_NO_TABLE_MAPPING: return "the companion could not map the table";
-    case VEXO_STATUS_NO_TABLE_MEMORY: return "no memory for the table";
-    default: return "no table was read";
-    }
-}
-
 std::vector<CapturedStructure> Delivered(const Inventory &inv) {
     std::vector<CapturedStructure> out;
     for (const auto &list : inv.structures)
@@ -256,9 +247,11 @@ std::string ImageNotUsed(const ImageTable &image, const Inventory &inv, bool see
     }
     if (!inv.library) return EntryPointNotImage(image, inv);
     const LibraryInfo &info = *inv.library;
-    if (info.status != VEXO_STATUS_TABLE_READ && image.length != 0)
+    if (info.status != VEXO_STATUS_TABLE_READ && image.length != 0) {
+        const char *why = TableStatusName(info.status);
         return std::string(" was not used: QUORVIX.dll read no table through VEXOHWIO.DLL (") +
-               StatusText(info.status) + ")";
+               (why ? why : "no table was read") + ")";
+    }
     std::vector<CapturedStructure> delivered = Delivered(inv), expected = image.structures;
     std::sort(delivered.begin(), delivered.end());
     std::sort(expected.begin(), expected.end());

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "dmi_text.h"
-#include "memory_names.h"
 #include "names.h"
+#include "processor_names.h"
+#include "system_names.h"
 
 namespace inventory {
 namespace {
@@ -101,16 +102,9 @@ void WriteFromStructures(const Inventory &inv, const Keyword &keyword, std::ostr
     }
 }
 
-// The record field copied from structure offset (never the header).
-size_t FieldIndex(const RecordLayout &layout, int offset) {
-    for (size_t i = 0; i < layout.fields.size(); ++i)
-        if (layout.fields[i].structure_offset == offset && offset >= 4) return i;
-    return layout.fields.size();
-}
-
 std::string ManufacturerOf(const Record &record) {
-    const size_t i = FieldIndex(*record.layout, 0x07);
-    if (i == record.layout->fields.size() || !record.referents[i].string) return "";
+    size_t i = 0;
+    if (!FieldFrom(*record.layout, 0x07, &i) || !record.referents[i].string) return "";
     return record.referents[i].string->bytes;
 }
 
@@ -162,10 +156,10 @@ void WriteKeyword(const Inventory &inv, const Keyword &keyword, std::ostream &ou
     const size_t n = BeforeEndOfTable(inv, keyword.type, records.size());
     for (size_t r = 0; r < n; ++r) {
         const Record &record = records[r];
-        const RecordLayout &layout = *record.layout;
-        const size_t i = FieldIndex(layout, keyword.offset);
-        if (i == layout.fields.size()) continue;
-        const FieldLayout &field = layout.fields[i];
+        size_t i = 0;
+        const FieldSpec *from = FieldFrom(*record.layout, keyword.offset, &i);
+        if (!from) continue;
+        const FieldSpec &field = *from;
         if (field.structure_offset >= record.Length()) continue;  // the structure is too short
         switch (keyword.value) {
         case V::kString: out << StringText(record.referents[i]); break;

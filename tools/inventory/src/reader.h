@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "inventory.h"
 
@@ -32,8 +34,19 @@ Inventory ReadInventory(const LibraryAccess &library);
 void ReadLibraryInfo(const LibraryAccess &library, Inventory &inv);
 void ReadStructures(const LibraryAccess &library, Inventory &inv);
 
-// A record of layout with what its fields refer to.
-Record MakeRecord(const LibraryAccess &library, const RecordLayout &layout, Source source, uint32_t address,
+// VEXOIoControl(code) into buffer, of the buffer's size; false when it
+// delivers nothing, a warning in inv when it delivers another size.
+bool QueryRecord(const LibraryAccess &library, uint32_t code, std::vector<uint8_t> &buffer, Inventory &inv);
+
+// The size bytes at next, the link of the count-th record of the list
+// named name (seen: the links followed so far).  false, with a warning in
+// inv, when the links loop (an address seen before, or too many records)
+// or the link leads to memory that cannot be read.
+bool ReadLinked(const LibraryAccess &library, const std::string &name, uint32_t next, size_t count,
+                uint32_t size, std::set<uint32_t> &seen, std::vector<uint8_t> &raw, Inventory &inv);
+
+// A record of the described layout with what its fields refer to.
+Record MakeRecord(const LibraryAccess &library, const RecordSpec &layout, Source source, uint32_t address,
                   std::vector<uint8_t> raw);
 
 // size bytes at address into out (empty for 0 bytes); false when unreadable.

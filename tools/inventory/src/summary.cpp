@@ -4,14 +4,15 @@
 
 #include "dmi_text.h"
 #include "memory_names.h"
+#include "names.h"
 
 namespace inventory {
 namespace {
 
 std::string Text(const Record &record, int structure_offset) {
-    for (size_t i = 0; i < record.layout->fields.size(); ++i)
-        if (record.layout->fields[i].structure_offset == structure_offset && record.referents[i].string)
-            return DmidecodePrintable(record.referents[i].string->bytes);
+    size_t i = 0;
+    if (FieldFrom(*record.layout, structure_offset, &i) && record.referents[i].string)
+        return DmidecodePrintable(record.referents[i].string->bytes);
     return "Not Specified";
 }
 

@@ -17,10 +17,10 @@ namespace {
 template <typename T>
 Record Make(uint32_t code, const T &packed) {
     Record r;
-    r.layout = LayoutForCode(code);
+    r.layout = quorvix::RecordForCode(code);
     const auto *bytes = reinterpret_cast<const uint8_t *>(&packed);
     r.raw.assign(bytes, bytes + sizeof packed);
-    r.referents.resize(r.layout->fields.size());
+    r.referents.resize(r.layout->field_count);
     return r;
 }
 

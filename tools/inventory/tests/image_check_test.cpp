@@ -9,6 +9,7 @@
 
 #include "image_check.h"
 #include "inventory.h"
+#include "library_names.h"
 #include "quorvix.h"
 
 namespace inventory {
@@ -338,6 +339,26 @@ TEST(ImageCheck, WhetherTheLibraryReadTheImage) {
             EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.what << ": " << said;
         else
             EXPECT_EQ(said, "") << c.what;
+    }
+}
+
+// Why no table was read, in the words the reports give each status.
+TEST(ImageCheck, NamesTheStatusAsTheReportsDo) {
+    ImageTable image;
+    ASSERT_TRUE(ReadImageTable("t", Files({{"t", Table()}}), &image));
+    std::vector<std::string> seen;
+    for (uint8_t status = VEXO_STATUS_NO_BIOS_AREA; status <= VEXO_STATUS_NO_TABLE_MEMORY; ++status) {
+        SCOPED_TRACE(unsigned{status});
+        ASSERT_NE(TableStatusName(status), nullptr);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), TableStatusName(status)), 0);
+        seen.push_back(TableStatusName(status));
+        Inventory none = Delivering(Table());
+        none.library->status = status;
+        none.library->table_length = 0;
+        for (auto &list : none.structures) list.clear();
+        EXPECT_EQ(ImageNotUsed(image, none, false),
+                  std::string(" was not used: QUORVIX.dll read no table through VEXOHWIO.DLL (") +
+                      TableStatusName(status) + ")");
     }
 }
 

@@ -196,5 +196,35 @@ TEST(Reader, StringsBoundByTheTableCode0x100Gives) {
     EXPECT_EQ(version.bytes, std::string(kTail, 'x'));
 }
 
+// A record delivered at another size than its own: one warning, worded
+// alike for every code (those above 17 in hex, as the reports name them).
+TEST(Reader, ARecordOfAnotherSizeIsOneWarningWordedAlikeForEveryCode) {
+    FakeLibrary lib;
+    lib.SetHead(VEXO_QUERY_SYSTEM, AddSystem(lib, 1, "A"), sizeof(SystemRecord));
+    auto *device = lib.Make<MemoryDeviceRecord>();
+    device->Type = 17;
+    lib.SetHead(VEXO_QUERY_MEMORY_DEVICE, device, sizeof *device);
+    lib.SetHead(VEXO_QUERY_LIBRARY_INFO, lib.Make<LibraryInfoRecord>(), sizeof(LibraryInfoRecord));
+    auto *structure = lib.Make<StructureRecord>();
+    structure->Type = 1;
+    lib.SetHead(VEXO_QUERY_STRUCTURE(1), structure, sizeof *structure);
+    LibraryAccess access = lib.Access();
+    const auto query = access.query;
+    access.query = [query](uint32_t code, void *out, uint32_t size, uint32_t *count) {
+        const int delivered = query(code, out, size, count);
+        if (delivered) *count = size - 1;
+        return delivered;
+    };
+
+    const Inventory inv = ReadInventory(access);
+    const auto said = [](const char *code, size_t size) {
+        return std::string("code ") + code + " delivered " + std::to_string(size - 1) + " bytes, expected " + std::to_string(size);
+    };
+    EXPECT_EQ(inv.warnings, (std::vector<std::string>{said("0x0100", sizeof(LibraryInfoRecord)),
+                                                      said("3", sizeof(SystemRecord)),
+                                                      said("0x0111", sizeof(MemoryDeviceRecord)),
+                                                      said("0x0201", sizeof(StructureRecord))}));
+}
+
 }  // namespace
 }  // namespace inventory

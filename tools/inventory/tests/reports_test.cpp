@@ -10,6 +10,9 @@
 #include "fake_library.h"
 #include "format.h"
 #include "names.h"
+#include "port_slot_names.h"
+#include "processor_names.h"
+#include "system_names.h"
 #include "reports.h"
 
 namespace inventory {
