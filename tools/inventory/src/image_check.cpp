@@ -75,6 +75,17 @@ std::string Hex(uint64_t v) {
     return text;
 }
 
+// An entry point's wrong checksum, in words: which, its byte, its value
+// and the right one.
+std::string WrongChecksum(const vexohwio::EntryPoint &ep) {
+    using vexohwio::Checksum;
+    const char *name = ep.wrong == Checksum::kSm3 ? "\"_SM3_\"" : ep.wrong == Checksum::kSm ? "\"_SM_\"" : "\"_DMI_\"";
+    char text[96];
+    std::snprintf(text, sizeof text, "%s checksum (byte 0x%02X) is 0x%02X, where its bytes call for 0x%02X", name,
+                  ep.checksum_at, ep.checksum, ep.right);
+    return text;
+}
+
 // What is wrong with a capture that the companion will not serve, in words.
 std::string Unusable(const vexohwio::CaptureReading &r, size_t size) {
     using vexohwio::Capture;
@@ -111,6 +122,11 @@ std::string Unusable(const vexohwio::CaptureReading &r, size_t size) {
                                  : ", inside the entry point itself") +
               " (a dmidecode --dump-bin file holds it after the entry point, at 0x20; for the two files of"
               " /sys/firmware/dmi/tables give their folder)";
+        break;
+    case Unusable::kBadChecksum:
+        why = std::string(r.kind == Capture::kSysfsFolder ? "a Linux sysfs capture whose smbios_entry_point"
+                                                          : "a dmidecode --dump-bin file whose entry point") +
+              " is not sound: its " + WrongChecksum(r.entry_point) + " (dmidecode finds no entry point in it)";
         break;
     case Unusable::kNoEntryPoint:
         why = "a memory image without a \"_DMI_\" entry point in its BIOS area (0xF0000 to 0xFFFFF), where"
