@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "capture_format.h"
 #include "captures.h"
@@ -24,8 +25,10 @@ bool CapturedStructure::operator==(const CapturedStructure &o) const {
 
 namespace {
 
-// The whole structures of a table, each with its strings.
+// The whole structures of a table, each with the strings its
+// StructureRecord holds (the library's rule, at most StringCount's 255).
 std::vector<CapturedStructure> Structures(const uint8_t *table, uint32_t length) {
+    constexpr uint32_t kMostStrings = std::numeric_limits<decltype(StructureRecord::StringCount)>::max();
     std::vector<CapturedStructure> out;
     const quorvix::TableView view{table, length};
     quorvix::StructureExtent e;
@@ -34,12 +37,9 @@ std::vector<CapturedStructure> Structures(const uint8_t *table, uint32_t length)
         s.type = e.type;
         s.handle = quorvix::GetU16(table + e.pos + 2);
         s.formatted.assign(table + e.pos, table + e.pos + e.length);
-        std::string text(reinterpret_cast<const char *>(table + e.pos + e.length), e.end - 2 - e.pos - e.length);
-        for (size_t at = 0; !text.empty() && at <= text.size();) {
-            const size_t nul = std::min(text.find('\0', at), text.size());
-            s.strings.push_back(text.substr(at, nul - at));
-            at = nul + 1;
-        }
+        quorvix::ForEachString(view, e, kMostStrings, [&](uint32_t at, uint32_t n) {
+            s.strings.emplace_back(reinterpret_cast<const char *>(table + at), n);
+        });
         out.push_back(std::move(s));
     }
     return out;
