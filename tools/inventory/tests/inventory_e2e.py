@@ -105,12 +105,22 @@ class Context:
 
 
 # ---- dmidecode ----------------------------------------------------------
+# dmidecode 3.4 spins at full CPU on a structure of 255 strings or more:
+# what it has not said in this time is no answer.
+DMIDECODE_SECONDS = 20
+
+
 def run_dmidecode(path, how, raw):
+    """What dmidecode prints for path; '' when it gives no answer in time."""
     dmidecode = shutil.which('dmidecode') or '/usr/sbin/dmidecode'
     if not os.path.exists(dmidecode):
         sys.exit('dmidecode is not installed (apt-get install dmidecode)')
     args = [dmidecode, how, path] + (['-u'] if raw else [])
-    return subprocess.run(args, capture_output=True, text=True, errors='replace').stdout
+    try:
+        return subprocess.run(args, capture_output=True, text=True, errors='replace',
+                              timeout=DMIDECODE_SECONDS).stdout
+    except subprocess.TimeoutExpired:
+        return ''
 
 
 HEX_LINE = re.compile(r'^\t\t([0-9A-F]{2}( [0-9A-F]{2})*)$')
