@@ -6,30 +6,20 @@
 // bytes, which are the capture's own; every map answer lies inside what is
 // served; every block and view is given back.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "capture_format.h"
 #include "captures.h"
+#include "fuzz_heap.h"
 #include "mappings.h"
 
 namespace {
 
 using namespace vexohwio;
 
-size_t g_live = 0;
-void *Allocate(void *, uint32_t n) {
-    ++g_live;
-    return std::malloc(n ? n : 1);
-}
-void Free(void *, void *p) {
-    --g_live;
-    std::free(p);
-}
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::Check;
+using fuzz::g_live;
 
 void ServeAndCheck(const Heap &heap, const CapturedTable &t) {
     Companion c;
@@ -105,7 +95,7 @@ void Section(const uint8_t *data, uint32_t size, const Heap &heap) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t n) {
-    const Heap heap{Allocate, Free, nullptr};
+    const Heap heap = fuzz::CountingHeap();
     const auto size = static_cast<uint32_t>(n);
     // Whatever the reader finds lies inside the input.
     auto inside = [&](const CaptureReading &r, const uint8_t *from, uint32_t n) {
