@@ -30,9 +30,12 @@ bool SumsToZero(const quorvix::TableView &v, uint32_t from, uint32_t n, uint32_t
     return false;
 }
 
-// The bytes an entry point's checksum covers: its length byte, or its
-// usual size where that byte says more than any entry point holds.
-uint32_t Covered(uint8_t length, uint32_t usual) { return length <= kLongestEntryPoint ? length : usual; }
+// The bytes an entry point's checksum (its byte at `at`) covers: its length
+// byte, or its usual size where that byte leaves the checksum out or says
+// more than any entry point holds.
+uint32_t Covered(uint8_t length, uint32_t at, uint32_t usual) {
+    return length > at && length <= kLongestEntryPoint ? length : usual;
+}
 
 SmbiosVersion FromBcd(uint8_t bcd) { return SmbiosVersion{static_cast<uint8_t>(bcd >> 4), static_cast<uint8_t>(bcd & 0x0F)}; }
 
@@ -130,7 +133,7 @@ bool ReadEntryPoint(const uint8_t *ep, uint32_t size, EntryPoint *out) {
         // Its length at 6, its checksum at 5.
         *out = EntryPoint{u32(0x0C), true, u32(0x10) | (static_cast<uint64_t>(u32(0x14)) << 32), kSm3EntryPointSize,
                           SmbiosVersion{v.At(7), v.At(8)}, Checksum::kRight, 0, 0, 0};
-        SumsToZero(v, 0, Covered(v.At(6), kSm3EntryPointSize), 5, Checksum::kSm3, out);
+        SumsToZero(v, 0, Covered(v.At(6), 5, kSm3EntryPointSize), 5, Checksum::kSm3, out);
     } else if (StartsWithAnchor(ep, size, "_SM_")) {
         // SMBIOS 2: version at 6 and 7, its length at 5, its checksum at 4;
         // the "_DMI_" part at 0x10 (its checksum at 0x15) holds the length
@@ -138,7 +141,7 @@ bool ReadEntryPoint(const uint8_t *ep, uint32_t size, EntryPoint *out) {
         *out = EntryPoint{u16(0x16), false, u32(0x18), kSmEntryPointSize, SmbiosVersion{v.At(6), v.At(7)},
                           Checksum::kRight, 0, 0, 0};
         if (SumsToZero(v, 0x10, kDmiEntryPointSize, 0x15, Checksum::kDmi, out))
-            SumsToZero(v, 0, Covered(v.At(5), kSmEntryPointSize), 4, Checksum::kSm, out);
+            SumsToZero(v, 0, Covered(v.At(5), 4, kSmEntryPointSize), 4, Checksum::kSm, out);
     } else if (StartsWithAnchor(ep, size, "_DMI_")) {
         *out = EntryPoint{u16(6), false, u32(8), kDmiEntryPointSize, FromBcd(v.At(14)), Checksum::kRight, 0, 0, 0};
         SumsToZero(v, 0, kDmiEntryPointSize, 5, Checksum::kDmi, out);

@@ -34,8 +34,9 @@ struct EntryPoint {
 
 // The entry point at ep, of which size bytes are present (bytes past size
 // read as 0).  False when ep starts with none of the anchors.  Each sum
-// covers the bytes the entry point's length byte gives (at most 0x20, as
-// dmidecode reads them), an "_SM_"'s "_DMI_" part and a "_DMI_" 15.
+// covers the bytes the entry point's length byte gives, as dmidecode sums
+// them (its usual size where that byte leaves the checksum out or says
+// more than 0x20); an "_SM_"'s "_DMI_" part and a "_DMI_" 15.
 bool ReadEntryPoint(const uint8_t *ep, uint32_t size, EntryPoint *out);
 
 // The offset of the first "_DMI_" on a 16-byte boundary of a 64 KiB BIOS

@@ -208,11 +208,15 @@ TEST(EntryPoint, ChecksumsAreJudgedAndTheWrongOneNamed) {
     };
     const std::vector<uint8_t> sm3 = SoundEntryPoint("_SM3_"), sm = SoundEntryPoint("_SM_"),
                                dmi = SoundEntryPoint("_DMI_"), quirk = SoundEntryPoint("_SM_", 0x1E);
+    // A length byte of 4 leaves the checksum (byte 5) out: the usual 0x18 count.
+    std::vector<uint8_t> short_length = sm3;
+    short_length[6] = 4, short_length[5] = static_cast<uint8_t>(sm3[5] + 0x14);
     const Row rows[] = {
         {"sound _SM3_", sm3, Checksum::kRight, 0, 0, 0},
         {"sound _SM_", sm, Checksum::kRight, 0, 0, 0},
         {"sound _DMI_", dmi, Checksum::kRight, 0, 0, 0},
         {"_SM_ of length 0x1E, summed over 0x1E bytes", quirk, Checksum::kRight, 0, 0, 0},
+        {"_SM3_ whose length byte leaves its checksum out, summed over 0x18", short_length, Checksum::kRight, 0, 0, 0},
         {"_SM3_ checksum one more", changed(sm3, 5, 1), Checksum::kSm3, 5, static_cast<uint8_t>(sm3[5] + 1), sm3[5]},
         {"_SM3_ version edited", changed(sm3, 8, 1), Checksum::kSm3, 5, sm3[5], static_cast<uint8_t>(sm3[5] - 1)},
         {"_SM3_ last byte edited", changed(sm3, 0x17, 2), Checksum::kSm3, 5, sm3[5], static_cast<uint8_t>(sm3[5] - 2)},

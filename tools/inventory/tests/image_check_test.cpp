@@ -36,6 +36,16 @@ FileAccess Files(const std::map<std::string, Bytes> &files, const std::vector<st
     return a;
 }
 
+// An "_SM3_" entry point with its length (0x18) and checksum made right.
+Bytes Sound(Bytes ep) {
+    ep[6] = 0x18;
+    ep[5] = 0;
+    uint8_t sum = 0;
+    for (size_t i = 0; i < 0x18; ++i) sum = static_cast<uint8_t>(sum + ep[i]);
+    ep[5] = static_cast<uint8_t>(0x100 - sum);
+    return ep;
+}
+
 TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
     const Bytes table = {0x7F, 0x04, 0x00, 0x00, 0x00, 0x00};
     // An "_SM3_" entry point whose table (of at most 0x100 bytes) lies at 0x20.
@@ -43,12 +53,17 @@ TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
     std::copy_n("_SM3_", 5, dump.begin());
     dump[0x0D] = 0x01;
     dump[0x10] = 0x20;
+    // A checksum of 0 where its bytes (0x1CA with the length 0x18) call for 0x36.
+    Bytes bad_sum = dump;
+    bad_sum[6] = 0x18;
+    dump = Sound(dump);
     Bytes entry_point_only = dump;
     dump.insert(dump.end(), table.begin(), table.end());
     // The files of /sys/firmware/dmi/tables one after the other: the entry
     // point gives the table's physical address.
     Bytes concatenated(dump.begin(), dump.begin() + 0x18);
     concatenated[0x10] = 0x00, concatenated[0x11] = 0xB0, concatenated[0x12] = 0xC6, concatenated[0x13] = 0x7A;
+    concatenated = Sound(concatenated);
     concatenated.insert(concatenated.end(), table.begin(), table.end());
     const Bytes blob = {0, 3, 2, 0, 6, 0, 0, 0, 0x7F, 0x04, 0x00, 0x00, 0x00, 0x00};
     // A memory image whose entry point names a table above it.
@@ -61,10 +76,7 @@ TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
     Bytes f_segment(0x10000, 0);
     std::copy_n("_SM_", 4, f_segment.begin() + 0x5B40);
     const Bytes noise = {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49};  // "ABCDEFGHI"
-    // An "_SM3_" entry point of 0x18 bytes whose checksum byte (5) is 0: its
-    // other bytes sum to 0x1CA, so 0x36 makes it right.
-    Bytes bad_sum = dump;
-    bad_sum[6] = 0x18;
+    bad_sum.insert(bad_sum.end(), table.begin(), table.end());
     Bytes good_sum = bad_sum;
     good_sum[5] = 0x36;
     // An "_SM_" entry point whose "_DMI_" part is right and whole is not.
@@ -197,6 +209,7 @@ Bytes Dump(const Bytes &table, uint32_t announced) {
     Put16(d, 0x0C, announced);
     Put16(d, 0x0E, announced >> 16);
     d[0x10] = 0x20;
+    d = Sound(d);
     for (uint8_t b : table) d.push_back(b);
     return d;
 }
@@ -217,6 +230,7 @@ TEST(ImageTable, ReadAsTheCompanionServesIt) {
     Bytes sysfs_ep(0x18, 0);
     std::copy_n("_SM3_", 5, sysfs_ep.begin());
     Put16(sysfs_ep, 0x0C, size);
+    sysfs_ep = Sound(sysfs_ep);
     // An "_SM3_" length is a maximum: a table shorter than it is whole.
     const Bytes shorter = Dump(table, size + 0x40);
     // Cut short: the answer's exact Length is 0x40 bytes more than it holds.
