@@ -92,9 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t n) {
     std::memset(image, 0, size);
     const uint8_t *area = data + 1;
     const size_t area_length = n - 1 < kBiosAreaSize ? n - 1 : kBiosAreaSize;
-    std::memcpy(image + kBiosAreaBase, area, area_length);
+    const bool whole_area = size >= kFlatImageMinimum;   // one byte short: the area is cut
+    const uint32_t room = size - kBiosAreaBase;
+    std::memcpy(image + kBiosAreaBase, area, area_length < room ? area_length : room);
     uint32_t off = 0;
-    if (FirstAnchor(image, &off)) {
+    if (whole_area && FirstAnchor(image, &off)) {
         // The region over whatever lies there, the BIOS area included.
         const uint32_t address = quorvix::GetU32(image + kBiosAreaBase + off + 8);
         const size_t region = n - 1 - area_length;

@@ -159,7 +159,12 @@ int main(int argc, char **argv) {
         Write(out / "flat_image" / name, FlatSeed(AreaWithEntryPoint(at, flat_address, table.size()), flat_address, table));
         // Once, a table that ends at the image's last byte.
         const uint32_t last = kFlatMinimum + kFlatStep - static_cast<uint32_t>(table.size());
-        if (n == 0) Write(out / "flat_image" / (name + "-at-the-end"), FlatSeed(AreaWithEntryPoint(at, last, table.size()), last, table));
+        if (n == 0) {
+            Bytes seed = FlatSeed(AreaWithEntryPoint(at, last, table.size()), last, table);
+            Write(out / "flat_image" / (name + "-at-the-end"), seed);
+            seed[0] = 0;   // and an image one byte short, whose area is cut
+            Write(out / "flat_image" / (name + "-one-byte-short"), seed);
+        }
         ++n;
     }
     // Memory images of real firmware: the BIOS area is byte 0xF0000 on.
