@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "capture_format.h"
 #include "captures.h"
@@ -25,8 +26,10 @@ bool CapturedStructure::operator==(const CapturedStructure &o) const {
 
 namespace {
 
-// The whole structures of a table, each with its strings.
+// The whole structures of a table, each with the strings its
+// StructureRecord holds (the library's rule, at most StringCount's 255).
 std::vector<CapturedStructure> Structures(const uint8_t *table, uint32_t length) {
+    constexpr uint32_t kMostStrings = std::numeric_limits<decltype(StructureRecord::StringCount)>::max();
     std::vector<CapturedStructure> out;
     const quorvix::TableView view{table, length};
     quorvix::StructureExtent e;
@@ -35,12 +38,9 @@ std::vector<CapturedStructure> Structures(const uint8_t *table, uint32_t length)
         s.type = e.type;
         s.handle = quorvix::GetU16(table + e.pos + 2);
         s.formatted.assign(table + e.pos, table + e.pos + e.length);
-        std::string text(reinterpret_cast<const char *>(table + e.pos + e.length), e.end - 2 - e.pos - e.length);
-        for (size_t at = 0; !text.empty() && at <= text.size();) {
-            const size_t nul = std::min(text.find('\0', at), text.size());
-            s.strings.push_back(text.substr(at, nul - at));
-            at = nul + 1;
-        }
+        quorvix::ForEachString(view, e, kMostStrings, [&](uint32_t at, uint32_t n) {
+            s.strings.emplace_back(reinterpret_cast<const char *>(table + at), n);
+        });
         out.push_back(std::move(s));
     }
     return out;
@@ -73,6 +73,17 @@ void FlatImage(const vexohwio::CaptureReading &r, ImageTable *out) {
 std::string Hex(uint64_t v) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// An entry point's wrong checksum, in words: which, its byte, its value
+// and the right one.
+std::string WrongChecksum(const vexohwio::EntryPoint &ep) {
+    using vexohwio::Checksum;
+    const char *name = ep.wrong == Checksum::kSm3 ? "\"_SM3_\"" : ep.wrong == Checksum::kSm ? "\"_SM_\"" : "\"_DMI_\"";
+    char text[96];
+    std::snprintf(text, sizeof text, "%s checksum (byte 0x%02X) is 0x%02X, where its bytes call for 0x%02X", name,
+                  ep.checksum_at, ep.checksum, ep.right);
     return text;
 }
 
@@ -112,6 +123,11 @@ std::string Unusable(const vexohwio::CaptureReading &r, size_t size) {
                                  : ", inside the entry point itself") +
               " (a dmidecode --dump-bin file holds it after the entry point, at 0x20; for the two files of"
               " /sys/firmware/dmi/tables give their folder)";
+        break;
+    case Unusable::kBadChecksum:
+        why = std::string(r.kind == Capture::kSysfsFolder ? "a Linux sysfs capture whose smbios_entry_point"
+                                                          : "a dmidecode --dump-bin file whose entry point") +
+              " is not sound: its " + WrongChecksum(r.entry_point) + " (dmidecode finds no entry point in it)";
         break;
     case Unusable::kNoEntryPoint:
         why = "a memory image without a \"_DMI_\" entry point in its BIOS area (0xF0000 to 0xFFFFF), where"
