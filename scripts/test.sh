@@ -32,9 +32,13 @@ run cmake --build --preset windows-x86 --target package
 # gives the same zips byte for byte.
 run scripts/reproducible.sh "$jobs"
 
-run ctest --preset windows-x86
+# Every case writes only where it alone writes (the header checks' objects,
+# the package tests' work folders after the zip they wait for), and the
+# Wine callers share a prefix through cmake/wine-run.sh's lock, so the
+# checks of what ships run in parallel too.
+run ctest --preset windows-x86 -j "$jobs"
 run ctest --preset windows-x86-tests -j "$jobs"
 run ctest --preset linux-x86 -j "$jobs"
-run ctest --preset windows-x64
+run ctest --preset windows-x64 -j "$jobs"
 run ctest --preset linux-x64 -j "$jobs"
 echo "all tests passed"
