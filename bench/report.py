@@ -2,6 +2,8 @@
 """Turns the JSON lines of bench/run.sh into the tables of docs/performance.md.
 
 Usage: bench/run.sh > figures.json && bench/report.py figures.json
+       bench/report.py run1.json run2.json run3.json   (the tables of the last run, and
+                                                         every goal in each run)
 """
 import json
 import sys
@@ -54,8 +56,31 @@ def widths_side_by_side(rows):
     return out if len(out) > 5 else []
 
 
-def main(path):
-    rows = [json.loads(line) for line in open(path) if line.startswith('{')]
+def read(path):
+    return [json.loads(line) for line in open(path) if line.startswith('{')]
+
+
+def goals_over_runs(runs):
+    """One row per goal and variant, its value in each run and how many runs met it."""
+    seen = {}
+    for k, rows in enumerate(runs):
+        for g in rows:
+            if g['measure'] == 'goal':
+                key = (g['goal'], g.get('detail', ''), g['variant'], g['relation'], g['bound'])
+                seen.setdefault(key, [None] * len(runs))[k] = g
+    out = ['', f'Goals over {len(runs)} runs:', '',
+           '| goal | variant | ' + ' | '.join(f'run {k + 1}' for k in range(len(runs))) + ' | bound | met |',
+           '|---|---|' + '---|' * len(runs) + '---|---|']
+    for (goal, detail, v, relation, bound), gs in seen.items():
+        values = ' | '.join(f"{g['value']:.3g}" if g else '–' for g in gs)
+        met = sum(1 for g in gs if g and g['met'])
+        out.append(f"| {goal} ({detail}) | {v} | {values} | {relation} {bound} | {met} of {len(runs)} |")
+    return out
+
+
+def main(paths):
+    runs = [read(p) for p in paths]
+    rows = runs[-1]
     by = lambda measure: [r for r in rows if r['measure'] == measure]
     out = ['Decode and its limit:', '',
            '| variant | table | bytes | structures | decode ns/structure | decode MB/s | limit ns/structure | decode ÷ limit |',
@@ -102,8 +127,10 @@ def main(path):
     for g in by('goal'):
         out.append(f"| {g['goal']} ({g['detail']}) | {g['variant']} | {g['value']:.3g} | "
                    f"{g['relation']} {g['bound']} | {'yes' if g['met'] else 'no'} |")
+    if len(runs) > 1:
+        out += goals_over_runs(runs)
     print('\n'.join(out))
 
 
 if __name__ == '__main__':
-    main(sys.argv[1])
+    main(sys.argv[1:])
