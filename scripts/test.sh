@@ -32,6 +32,15 @@ run cmake --build --preset windows-x86 --target package
 # gives the same zips byte for byte.
 run scripts/reproducible.sh "$jobs"
 
+# Each fuzz target fuzzes half its usual time (QUORVIX_FUZZ_SECONDS, 60 s)
+# at each native width: 60 s in one run, as before the second width, and
+# the whole corpus replayed at both.  On two cores the fuzzers' fixed time
+# was a fifth of the run.
+fuzz_seconds=${QUORVIX_TEST_FUZZ_SECONDS:-30}
+for preset in linux-x86 linux-x64; do
+  run cmake --preset "$preset" -DQUORVIX_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
+done
+
 # Every case writes only where it alone writes (the header checks' objects,
 # the package tests' work folders after the zip they wait for), and the
 # Wine callers share a prefix through cmake/wine-run.sh's lock, so the
