@@ -9,7 +9,14 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=${QUORVIX_JOBS:-$(nproc)}   # QUORVIX_JOBS: fewer on a shared machine
-run() { echo "+ $*"; "$@"; }
+# Each step says how long it took, so that a slow run shows where its time
+# went.
+run() {
+  local start=$SECONDS
+  echo "+ $*"
+  "$@"
+  echo "+ $((SECONDS - start)) s: $*"
+}
 
 # Every Wine prefix of the run has its server's pid beside it (PREFIX.server,
 # written by cmake/wine-run.sh): each server is stopped by its own prefix.
@@ -50,4 +57,5 @@ run ctest --preset windows-x86-tests -j "$jobs"
 run ctest --preset linux-x86 -j "$jobs"
 run ctest --preset windows-x64 -j "$jobs"
 run ctest --preset linux-x64 -j "$jobs"
+echo "$SECONDS s in all"
 echo "all tests passed"
