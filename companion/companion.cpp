@@ -4,6 +4,8 @@
 //   system build (VEXOHWIO_REPLAY 0): a view made from the firmware-table
 //     service ('RSMB'), looked up at run time; where the service is missing
 //     (32-bit XP), the firmware's own memory through \Device\PhysicalMemory.
+//     Every x64 Windows has the service, so the x64 build is made of it
+//     alone: it has no section view, and serves nothing without the service.
 //   replay build (VEXOHWIO_REPLAY 1): the capture named by VEXOHWIO_IMAGE,
 //     with an optional call log appended to the file named by VEXOHWIO_LOG.
 // Nothing here uses the C++ runtime library: every block comes from the
@@ -77,15 +79,17 @@ bool Build() {
             reinterpret_cast<void *>(GetProcAddress(kernel, "GetSystemFirmwareTable")));
 #endif
     if (fn) return BuildFromService(fn);
+#if !defined(_WIN64)
     // Before Vista (32-bit XP): the section, where this process may open it.
     vexohwio::SectionCalls calls;
     if (vexohwio::SectionCallsOfThisSystem(&calls)) vexohwio::OpenPhysicalSection(calls, &g_companion.section);
+#endif
     return true;
 }
 
 #endif
 
-void LogMap(uint32_t physical, uint32_t length, uint32_t address) {
+void LogMap(uint32_t physical, uint32_t length, uintptr_t address) {
 #if VEXOHWIO_REPLAY
     vexohwio::LogMap(physical, length, address);
 #else
@@ -95,7 +99,7 @@ void LogMap(uint32_t physical, uint32_t length, uint32_t address) {
 #endif
 }
 
-void LogUnmap(uint32_t address, bool known) {
+void LogUnmap(uintptr_t address, bool known) {
 #if VEXOHWIO_REPLAY
     vexohwio::LogUnmap(address, known);
 #else
@@ -115,16 +119,19 @@ void ReleaseAll() {
 
 }  // namespace
 
-extern "C" uint32_t __cdecl VXHW_NT_MapMemory(uint32_t physical, uint32_t length) {
+// The two exports.  The physical address and length are 32 bits at either
+// width; the address handed out is pointer-sized (at x86 these are the
+// 32-bit signatures the companion has always had).
+extern "C" uintptr_t __cdecl VXHW_NT_MapMemory(uint32_t physical, uint32_t length) {
     if (!g_ready) return 0;
     EnterCriticalSection(&g_lock);
-    const uint32_t address = vexohwio::MapRange(&g_companion, physical, length);
+    const uintptr_t address = vexohwio::MapRange(&g_companion, physical, length);
     LeaveCriticalSection(&g_lock);
     LogMap(physical, length, address);
     return address;
 }
 
-extern "C" uint32_t __cdecl VXHW_NT_UnMapMemory(uint32_t address) {
+extern "C" uint32_t __cdecl VXHW_NT_UnMapMemory(uintptr_t address) {
     if (!g_ready) return 0;
     EnterCriticalSection(&g_lock);
     const bool known = vexohwio::UnmapRange(&g_companion, address);
