@@ -48,8 +48,9 @@ bool FakeVersion(uint32_t size, VersionInfo *out) {
     return ok;
 }
 
-void *FakeLoad(const char *name) {
+void *FakeLoad(const char *name, uint32_t *load_error) {
     g_fake->log.push_back(std::string("load ") + name);
+    *load_error = g_fake->companion_present ? 0 : g_fake->companion_load_error;
     return g_fake->companion_present ? &g_companion_token : nullptr;
 }
 

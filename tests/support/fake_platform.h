@@ -27,6 +27,9 @@ struct FakePlatform {
 
     // The companion library.
     bool companion_present = true;
+    // What a load reports when the companion is not present: 0 (no file),
+    // or the loader's error for the file found (kBadExeFormat: other width).
+    uint32_t companion_load_error = 0;
     bool export_map = true;
     bool export_unmap = true;
 
