@@ -23,7 +23,6 @@ namespace quorvix::e2e {
 namespace {
 
 const fs::path kCompanionHost = FromUnix(E2E_COMPANION_HOST);
-const fs::path kSectionCompanion = FromUnix(E2E_SECTION_COMPANION);
 
 void WriteFile(const fs::path &p, const std::vector<uint8_t> &bytes) {
     std::ofstream out(p, std::ios::binary);
@@ -328,6 +327,9 @@ TEST_F(E2E, CompanionExportsAnswerAtTheEdges) {
 }
 
 // ---- the system companion through \Device\PhysicalMemory -----------------
+// 32-bit only: the x64 companion has no section view.
+#ifdef E2E_SECTION_COMPANION
+const fs::path kSectionCompanion = FromUnix(E2E_SECTION_COMPANION);
 
 class SectionImage : public E2E, public ::testing::WithParamInterface<const char *> {};
 
@@ -369,6 +371,7 @@ TEST_P(SectionImage, PhysicalMemorySectionRecordsEqualTheCoreDecode) {
 
 INSTANTIATE_TEST_SUITE_P(PhysicalMemorySection, SectionImage,
                          ::testing::Values("seabios-pc-plain.mem", "seabios-pc-full.mem", "seabios-q35-smp8.mem"));
+#endif
 
 }  // namespace
 }  // namespace quorvix::e2e
