@@ -28,10 +28,8 @@ struct FakeSection {
     std::vector<uint8_t> memory;
     bool refuse_open = false;
     bool opened = false, closed = false;
-    struct Unmap {
-        void operator()(uint8_t *view) const { quorvix::test::HighRelease(view); }
-    };
-    std::map<const uint8_t *, std::unique_ptr<uint8_t[], Unmap>> views;   // live, above 4 GiB at x64
+    using View = std::unique_ptr<uint8_t[], quorvix::test::HighDelete>;
+    std::map<const uint8_t *, View> views;   // live, above 4 GiB at x64
     std::vector<std::pair<uint32_t, uint32_t>> requests;             // (offset, size) of every view
 
     SectionCalls Calls() {
@@ -49,7 +47,7 @@ struct FakeSection {
                 EXPECT_EQ(section, 0x1234u);
                 f->requests.emplace_back(*offset, size);
                 if (static_cast<uint64_t>(*offset) + size > f->memory.size()) return nullptr;
-                std::unique_ptr<uint8_t[], Unmap> copy(static_cast<uint8_t *>(quorvix::test::HighAllocate(size)));
+                View copy(static_cast<uint8_t *>(quorvix::test::HighAllocate(size)));
                 std::memcpy(copy.get(), f->memory.data() + *offset, size);
                 const uint8_t *base = copy.get();
                 f->views[base] = std::move(copy);

@@ -23,4 +23,9 @@ void *HighAllocate(size_t size);
 // Gives back a block of HighAllocate; null is ignored.
 void HighRelease(void *block);
 
+// For std::unique_ptr<uint8_t[], HighDelete> of HighAllocate's blocks.
+struct HighDelete {
+    void operator()(void *block) const { HighRelease(block); }
+};
+
 }  // namespace quorvix::test
