@@ -129,6 +129,14 @@ protected:
         work_ = kWorkRoot / name;
         std::error_code ec;
         fs::remove_all(work_, ec);
+        // A process an earlier run left (Wine's desktop process, started by
+        // a host's message box, inherits that host's standard handles) can
+        // keep a file of the old folder open, so that it cannot be removed:
+        // the test then takes a fresh folder beside it.
+        for (int n = 2; fs::exists(work_) && n < 100; ++n) {
+            work_ = kWorkRoot / (name + "." + std::to_string(n));
+            fs::remove_all(work_, ec);
+        }
         fs::create_directories(work_);
         SetRegistryString(L"Software\\Wine\\AppDefaults\\host62.exe", L"Version", L"win8");
         SetRegistryString(L"Software\\Wine\\AppDefaults\\host61.exe", L"Version", L"win7");
