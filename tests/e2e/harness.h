@@ -70,6 +70,9 @@ using Boxes = std::vector<std::pair<std::string, std::string>>;
 
 // A text file with its line ends as "\n" (the host writes "\r\n").
 std::string ReadText(const fs::path &p);
+// A failed map call's answer as the replay companion's log writes it: "0x"
+// and a pointer's width of zeros (8 at x86, 16 at x64).
+inline std::string NoAddress() { return "0x" + std::string(2 * sizeof(void *), '0'); }
 std::string Upper(std::string s);
 
 // Runs exe with args in cwd; env entries replace (or, with an empty value,
