@@ -36,8 +36,19 @@ namespace {
 
 using vexohwio::Heap;
 
+#if VEXOHWIO_REPLAY && defined(_WIN64)
+// The x64 replay build, a stand-in for tests, hands out addresses above
+// 4 GiB: each block is a mapping of its own, placed top down.  Under Wine
+// heap blocks lie below 4 GiB, where a host that cut an address to 32 bits
+// would still read the right bytes.
+void *HeapAllocate(void *, uint32_t size) {
+    return VirtualAlloc(nullptr, size ? size : 1, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE);
+}
+void HeapRelease(void *, void *block) { VirtualFree(block, 0, MEM_RELEASE); }
+#else
 void *HeapAllocate(void *, uint32_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 void HeapRelease(void *, void *block) { HeapFree(GetProcessHeap(), 0, block); }
+#endif
 // Without the runtime's start-up no static constructor runs: what lives
 // here is constant or zero when the DLL is mapped, and the compiler says so.
 constexpr Heap kProcessHeap = {HeapAllocate, HeapRelease, nullptr};
