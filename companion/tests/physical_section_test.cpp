@@ -227,7 +227,7 @@ TEST(PhysicalMemorySection, AnswersTheWholeAddressInTheView) {
     ASSERT_NE(a, 0u);
     ASSERT_EQ(o.fake.views.size(), 1u);
     EXPECT_EQ(a, reinterpret_cast<uintptr_t>(o.fake.views.begin()->first) + 0x10);
-    EXPECT_TRUE(!quorvix::test::kHighAddresses || a >= quorvix::test::kFourGiB) << std::hex << a;
+    EXPECT_TRUE(!quorvix::test::kHighAddresses || quorvix::test::AboveFourGiB(a)) << std::hex << a;
     EXPECT_TRUE(UnmapRange(&o.c, a));
     EXPECT_TRUE(o.fake.views.empty());
 }

@@ -107,7 +107,7 @@ TEST(Mappings, UnmapEndsOnlyWhatMapReturned) {
     const uintptr_t b = MapRange(&c, 0xF0000, 0xFFFE);
     // The whole address of the bytes (above 4 GiB at x64: no cut to 32 bits).
     EXPECT_EQ(a, Address(bytes));
-    EXPECT_TRUE(!quorvix::test::kHighAddresses || a >= quorvix::test::kFourGiB) << std::hex << a;
+    EXPECT_TRUE(!quorvix::test::kHighAddresses || quorvix::test::AboveFourGiB(a)) << std::hex << a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(c.count, 2u);
 

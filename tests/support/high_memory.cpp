@@ -51,7 +51,7 @@ uint8_t *MapHigh(size_t length, size_t page) {
     void *p = VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE);
     if (!p) return nullptr;
     DWORD old = 0;
-    if (reinterpret_cast<uintptr_t>(p) < kFourGiB ||
+    if (!AboveFourGiB(reinterpret_cast<uintptr_t>(p)) ||
         !VirtualProtect(static_cast<uint8_t *>(p) + length - page, page, PAGE_NOACCESS, &old)) {
         VirtualFree(p, 0, MEM_RELEASE);
         return nullptr;
@@ -60,7 +60,7 @@ uint8_t *MapHigh(size_t length, size_t page) {
 #else
     void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    if (reinterpret_cast<uintptr_t>(p) < kFourGiB ||
+    if (!AboveFourGiB(reinterpret_cast<uintptr_t>(p)) ||
         mprotect(static_cast<uint8_t *>(p) + length - page, page, PROT_NONE) != 0) {
         munmap(p, length);
         return nullptr;
@@ -84,7 +84,7 @@ void *HighAllocate(size_t size) {
     if (!kHighAddresses) return std::malloc(size ? size : 1);
     if (kSanitizerHeap) {
         void *p = std::malloc(size ? size : 1);
-        if (reinterpret_cast<uintptr_t>(p) >= kFourGiB) return p;
+        if (AboveFourGiB(reinterpret_cast<uintptr_t>(p))) return p;
         std::free(p);
         return nullptr;
     }

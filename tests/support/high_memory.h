@@ -17,6 +17,16 @@ namespace quorvix::test {
 constexpr bool kHighAddresses = sizeof(void *) == 8;
 constexpr uint64_t kFourGiB = 0x100000000ull;
 
+// Whether address lies at or above 4 GiB (never at 4-byte pointers).
+inline bool AboveFourGiB(uintptr_t address) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    return address >= kFourGiB;
+#else
+    (void)address;
+    return false;
+#endif
+}
+
 // A block of size bytes (at least 1), 16-byte aligned, ending at most 15
 // bytes before an inaccessible page; null when none can be had.
 void *HighAllocate(size_t size);
