@@ -73,7 +73,8 @@ std::string SystemMessage(DWORD code) {
 std::string LikelyCause(DWORD code, const std::string &folder, const std::string &dll) {
     const std::string companion = folder + "\\VEXOHWIO.DLL";
     if (!FileExists(dll)) return "QUORVIX.dll is not in the tool's folder " + folder;
-    if (code == ERROR_BAD_EXE_FORMAT) return "QUORVIX.dll is not a 32-bit Windows DLL";
+    if (code == ERROR_BAD_EXE_FORMAT)
+        return "QUORVIX.dll is not a " + std::to_string(8 * sizeof(void *)) + "-bit Windows DLL";
     if (code == ERROR_DLL_INIT_FAILED || code == ERROR_MOD_NOT_FOUND) {
         if (!FileExists(companion))
             return "VEXOHWIO.DLL is missing: QUORVIX.dll needs it beside the tool (" +
@@ -84,12 +85,10 @@ std::string LikelyCause(DWORD code, const std::string &folder, const std::string
     return "QUORVIX.dll or VEXOHWIO.DLL beside it is damaged or incomplete";
 }
 
-uintptr_t ToPointer(uint32_t address) { return static_cast<uintptr_t>(address); }
-
 // Reads size bytes of this process at address, or says they are not all
 // committed, readable memory.
-bool ReadOwnMemory(uint32_t address, void *out, uint32_t size) {
-    uintptr_t at = ToPointer(address);
+bool ReadOwnMemory(uintptr_t address, void *out, uint32_t size) {
+    uintptr_t at = address;
     const uintptr_t end = at + size;
     if (end < at) return false;
     while (at < end) {
@@ -102,7 +101,7 @@ bool ReadOwnMemory(uint32_t address, void *out, uint32_t size) {
         at = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
         if (at == 0) break;  // the region ends at the top of the address space
     }
-    std::memcpy(out, reinterpret_cast<const void *>(ToPointer(address)), size);
+    std::memcpy(out, reinterpret_cast<const void *>(address), size);
     return true;
 }
 

@@ -146,8 +146,10 @@ TEST(Reports, RawShowsRecordsAsDelivered) {
     FakeLibrary lib;
     std::ostringstream out;
     WriteRawReport(ChassisInventory(lib, 0x03), out);
-    EXPECT_EQ(out.str().rfind("code 5 ChassisRecord #1, 25 bytes, as VEXOIoControl delivered it\n"
-                              "    03 09 00 03 ", 0),
+    EXPECT_EQ(out.str().rfind("code 5 ChassisRecord #1, " + std::to_string(sizeof(ChassisRecord)) +
+                                  " bytes, as VEXOIoControl delivered it\n"
+                                  "    03 09 00 03 ",
+                              0),
               0u)
         << out.str();
 }
