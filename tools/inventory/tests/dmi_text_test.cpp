@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dmi_text.h"
-#include "high_memory.h"
+#include "high_blocks.h"
 #include "keywords.h"
 #include "quorvix.h"
 

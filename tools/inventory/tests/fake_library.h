@@ -1,6 +1,6 @@
 // A stand-in for QUORVIX.dll: records laid out with the public header's
 // packed structs in this process's memory (above 4 GiB at 8-byte pointers:
-// high_memory.h), linked by real addresses, and a query function with the
+// high_blocks.h), linked by real addresses, and a query function with the
 // library's answers (including code 6's second buffer).  Reads succeed only
 // inside the blocks the fake handed out.
 #pragma once
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "decode/bytes.h"
-#include "high_memory.h"
+#include "high_blocks.h"
 #include "quorvix.h"
 #include "reader.h"
 
@@ -98,7 +98,7 @@ private:
         uint8_t *bytes;
         size_t size;
     };
-    HighMemory memory_;
+    HighBlocks memory_;
     std::vector<Piece> blocks_;
     std::map<uint32_t, Head> heads_;
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "high_memory.h"
+#include "high_blocks.h"
 #include "own_memory.h"
 
 namespace inventory {
@@ -17,7 +17,7 @@ constexpr uintptr_t kPage = 4096;
 // Four pages as a system would describe them: a readable one, one that is
 // not, and two readable regions that meet.  Nothing else is known.
 struct Pages {
-    test::HighMemory memory;
+    test::HighBlocks memory;
     uint8_t *bytes = memory.Take(4 * kPage);
     uintptr_t base = reinterpret_cast<uintptr_t>(bytes);
     std::vector<MemoryRegion> regions{{base, kPage, true},
@@ -85,10 +85,10 @@ TEST(OwnMemory, ARangeThatWrapsIsRefused) {
 // The system's own answer (VirtualQuery) for pages of this process: a
 // committed page reads, a page without access and a guard page do not.
 TEST(OwnMemory, TheSystemsAnswerForThisProcess) {
-    test::HighMemory memory;
-    uint8_t *bytes = memory.Take(3 * kPage);
-    const auto base = reinterpret_cast<uintptr_t>(bytes);
-    ASSERT_EQ(base % kPage, 0u);
+    test::HighBlocks memory;
+    // Three whole pages inside the block, whatever its alignment.
+    const auto base = (reinterpret_cast<uintptr_t>(memory.Take(4 * kPage)) + kPage - 1) & ~(kPage - 1);
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(base);
     std::memset(bytes, 0x5A, kPage);
     DWORD old = 0;
     ASSERT_TRUE(VirtualProtect(bytes + kPage, kPage, PAGE_NOACCESS, &old));

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_library.h"
-#include "high_memory.h"
+#include "high_blocks.h"
 #include "reader.h"
 
 namespace inventory {

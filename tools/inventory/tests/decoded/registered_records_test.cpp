@@ -22,7 +22,7 @@
 
 #include "decode/decode.h"
 #include "format.h"
-#include "high_memory.h"
+#include "high_blocks.h"
 #include "reader.h"
 #include "reports.h"
 #include "support/decoded.h"
@@ -43,7 +43,7 @@ struct Block {
     size_t size;
 };
 std::vector<Block> g_blocks;
-test::HighMemory g_memory;
+test::HighBlocks g_memory;
 
 void *Allocate(size_t size) {
     void *p = g_memory.Take(size ? size : 1);
