@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "high_blocks.h"
 #include "own_memory.h"
 
