@@ -1,10 +1,11 @@
 #!/bin/sh
 # Runs quorvix-inventory.exe under Wine from a folder that holds it beside
-# QUORVIX.dll and a VEXOHWIO.DLL, all taken from a windows-x86 build.
+# QUORVIX.dll and a VEXOHWIO.DLL, all taken from one windows-x86 or windows-x64
+# build (a 64-bit one runs in a win64 prefix through cmake/wine-run.sh).
 #
 # Usage: run-inventory.sh BUILD_DIR [TOOL OPTIONS...]
 #        run-inventory.sh BUILD_DIR --stop-server   ends the prefix's wineserver
-#   BUILD_DIR  the windows-x86 build folder (build/windows-x86)
+#   BUILD_DIR  the build folder (build/windows-x86 or build/windows-x64)
 #   options    passed to the tool (--help lists them); a Unix path given to
 #              --image or --dump-bin is passed as Wine's Z: path
 #
@@ -63,7 +64,7 @@ folder="$build/inventory-run/$flavour"
 mkdir -p "$folder"
 for f in "$build/QUORVIX.dll" "$build/companion/$flavour/VEXOHWIO.DLL" \
          "$build/tools/inventory/quorvix-inventory.exe"; do
-  [ -f "$f" ] || { echo "$0: $f is missing: build the windows-x86 preset first" >&2; exit 1; }
+  [ -f "$f" ] || { echo "$0: $f is missing: build its preset (windows-x86 or windows-x64) first" >&2; exit 1; }
   cp -p "$f" "$folder/"
 done
 

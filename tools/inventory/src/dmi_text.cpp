@@ -226,13 +226,7 @@ bool HasDmidecodeLines(uint32_t code) { return PrinterOf(code) != nullptr; }
 uint64_t FieldAt(const Record &record, int structure_offset) {
     size_t i = 0;
     const FieldSpec *field = FieldFrom(*record.layout, structure_offset, &i);
-    if (!field) return 0;
-    uint64_t value = 0;
-    for (size_t b = field->width; b-- > 0;) {
-        const size_t at = field->record_offset + b;
-        value = value << 8 | (at < record.raw.size() ? record.raw[at] : 0u);
-    }
-    return value;
+    return field ? ReadLE64(record.raw, field->record_offset, field->width) : 0;
 }
 
 std::string DmidecodePrintable(const std::string &bytes) {

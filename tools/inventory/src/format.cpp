@@ -2,11 +2,20 @@
 
 #include <cstdio>
 
+#include "decode/bytes.h"
+
 namespace inventory {
 
 std::string HexNumber(uint32_t value, size_t size) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%0*X", static_cast<int>(2 * size), value);
+    return buf;
+}
+
+std::string AddressText(uintptr_t address) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%0*llX", static_cast<int>(2 * quorvix::kAddressSize),
+                  static_cast<unsigned long long>(address));
     return buf;
 }
 

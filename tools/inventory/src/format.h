@@ -10,6 +10,10 @@ namespace inventory {
 // "0x1F" for size 1, "0x001F" for size 2, "0x0000001F" for size 4.
 std::string HexNumber(uint32_t value, size_t size);
 
+// An address of this process at the width of the build: "0x0012F3A0" in
+// the x86 tool, "0x000000010012F3A0" in the x64 one.
+std::string AddressText(uintptr_t address);
+
 // A query code as the reports name it: "6" for codes 1 to 17, "0x0104" above.
 std::string CodeText(uint32_t code);
 

@@ -243,7 +243,9 @@ std::vector<CapturedStructure> Delivered(const Inventory &inv) {
 // A library before code 0x100: the "_DMI_" entry point it delivered.
 std::string EntryPointNotImage(const ImageTable &image, const Inventory &inv) {
     const Record &ep = *inv.entry_point;
-    const uint32_t length = ReadLE(ep.raw, 6, 2), structures = ReadLE(ep.raw, 12, 2);
+    const uint32_t length = ReadLE(ep.raw, offsetof(EntryPointRecord, StructureTableLength),
+                                   sizeof(EntryPointRecord::StructureTableLength));
+    const uint32_t structures = EntryPointCount(inv);
     if (length == image.length && structures == image.entry_structures) return "";
     return " was not used: the entry point QUORVIX.dll read through VEXOHWIO.DLL (" + std::to_string(length) +
            " bytes, " + std::to_string(structures) + " structures) is not the capture's (" +

@@ -38,7 +38,7 @@ const FieldSpec *FieldFrom(const RecordSpec &record, int structure_offset, size_
 
 // A string the library referred to: its address and its bytes up to the NUL.
 struct StringValue {
-    uint32_t address = 0;
+    uintptr_t address = 0;
     std::string bytes;
     bool complete = true;   // false: unreadable memory or no NUL within the limit
 };
@@ -61,13 +61,16 @@ enum class Source {
 struct Record {
     const RecordSpec *layout = nullptr;  // its description
     Source source = Source::kQuery;
-    uint32_t address = 0;            // where the library holds it; 0 when not known
+    uintptr_t address = 0;           // where the library holds it; 0 when not known
     std::vector<uint8_t> raw;        // the record's bytes as delivered or read
     std::vector<Referent> referents; // one per field of its description
 
     uint32_t Integer(const FieldSpec &field) const;  // little-endian, up to 4 bytes
+    // The address an address field (quorvix::IsAddressKind) holds, read at
+    // the field's own width.
+    uintptr_t Address(const FieldSpec &field) const;
     uint8_t Length() const { return raw.size() > 1 ? raw[1] : 0; }
-    uint32_t Link() const;
+    uintptr_t Link() const;
 };
 
 // Code 0x100: which library answered, where it read the table, and why
@@ -77,25 +80,26 @@ struct LibraryInfo {
     uint8_t source = 0;                 // VexoTableSource
     uint8_t smbios_major = 0, smbios_minor = 0, smbios_docrev = 0;
     uint8_t status = 0;                 // VexoTableStatus
-    uint32_t table_length = 0, table_address = 0, structure_count = 0;
+    uint32_t table_length = 0, structure_count = 0;
+    uintptr_t table_address = 0;
     std::vector<uint8_t> raw;           // the record as delivered
 };
 
 // A StructureRecord (code 0x200 + type) and what it refers to.
 struct StructureValue {
     Source source = Source::kQuery;
-    uint32_t address = 0;               // where the library holds it; 0 for the head
+    uintptr_t address = 0;              // where the library holds it; 0 for the head
     std::vector<uint8_t> raw;
     uint8_t type = 0, length = 0;
     uint16_t handle = 0;
-    uint32_t formatted_address = 0;
+    uintptr_t formatted_address = 0;
     std::vector<uint8_t> formatted;     // Length bytes at formatted_address
     bool formatted_readable = true;
-    uint32_t strings_address = 0;
+    uintptr_t strings_address = 0;
     std::vector<std::optional<StringValue>> strings;  // nullopt for a 0 reference
     bool strings_readable = true;
 
-    uint32_t Link() const;
+    uintptr_t Link() const;
 };
 
 // How the two ways of asking for processors compared.
@@ -127,7 +131,15 @@ struct Inventory {
 // type), and has the reports show only those types.
 void SelectTypes(Inventory &inv, const std::bitset<256> &types);
 
-// Little-endian value of size bytes (at most 4) at raw[offset].
+// Little-endian value of size bytes (at most 8) at raw[offset]; bytes past
+// raw's end read as 0.
+uint64_t ReadLE64(const std::vector<uint8_t> &raw, size_t offset, size_t size);
+
+// The same of at most 4 bytes.
 uint32_t ReadLE(const std::vector<uint8_t> &raw, size_t offset, size_t size);
+
+// The address of size bytes (a field's width; quorvix::kAddressSize when
+// not given) at raw[offset]; bytes past raw's end read as 0.
+uintptr_t ReadAddress(const std::vector<uint8_t> &raw, size_t offset, size_t size = quorvix::kAddressSize);
 
 }  // namespace inventory

@@ -41,7 +41,7 @@ const char *SourceName(Source source) {
     return "query";
 }
 
-Json Address(uint32_t address) { return address ? Json(HexNumber(address, 4)) : Json(nullptr); }
+Json Address(uintptr_t address) { return address ? Json(AddressText(address)) : Json(nullptr); }
 
 Json Bytes(const std::string &bytes) {
     return Json{{"latin1", Latin1ToUtf8(bytes)},
@@ -50,37 +50,37 @@ Json Bytes(const std::string &bytes) {
 
 Json StringJson(const std::optional<StringValue> &s) {
     if (!s) return nullptr;
-    Json j{{"address", HexNumber(s->address, 4)}};
+    Json j{{"address", AddressText(s->address)}};
     j.update(Bytes(s->bytes));
     j["complete"] = s->complete;
     return j;
 }
 
 Json FieldValue(const Record &record, const FieldSpec &field, const Referent &ref) {
-    const uint32_t value = record.Integer(field);
+    const uintptr_t address = quorvix::IsAddressKind(field.kind) ? record.Address(field) : 0;
     const uint8_t *at = record.raw.data() + field.record_offset;
     switch (field.kind) {
     case FieldKind::kInteger:
     case FieldKind::kStringCount:
-    case FieldKind::kLibrary: return value;
+    case FieldKind::kLibrary: return record.Integer(field);
     case FieldKind::kBytes:
     case FieldKind::kQword: return CompactHex(at, field.width);
     case FieldKind::kChars: return Bytes(std::string(at, at + field.width));
     case FieldKind::kString: return StringJson(ref.string);
     case FieldKind::kTableAddress:
-    case FieldKind::kFormatted: return HexNumber(value, 4);
+    case FieldKind::kFormatted: return AddressText(address);
     case FieldKind::kBiosExtension:
-        if (value == 0) return nullptr;
-        return Json{{"address", HexNumber(value, 4)},
+        if (address == 0) return nullptr;
+        return Json{{"address", AddressText(address)},
                     {"hex", ref.readable ? Json(CompactHex(ref.extension.data(), ref.extension.size()))
                                          : Json(nullptr)}};
     case FieldKind::kHandleArray:
-        return Json{{"address", Address(value)},
+        return Json{{"address", Address(address)},
                     {"handles", ref.readable ? Json(ref.handles) : Json(nullptr)}};
     case FieldKind::kStringArray: {
         Json list = Json::array();
         for (const auto &s : ref.strings) list.push_back(StringJson(s));
-        return Json{{"address", Address(value)}, {"strings", ref.readable ? list : Json(nullptr)}};
+        return Json{{"address", Address(address)}, {"strings", ref.readable ? list : Json(nullptr)}};
     }
     }
     return nullptr;

@@ -60,7 +60,7 @@ std::string OwnString(const StructureValue &s, uint8_t number) {
 // (from the table's walk; without one, from the end-of-table StructureRecord);
 // all when neither bounds them.
 size_t BeforeEndOfTable(const Inventory &inv, int type, size_t all) {
-    uint32_t end = 0;
+    uintptr_t end = 0;
     if (inv.table && inv.table->dmidecode_end)
         end = inv.table->address + *inv.table->dmidecode_end;
     else if (!inv.table && !inv.structures[127].empty())

@@ -11,7 +11,10 @@ namespace {
 
 uint32_t At(const std::vector<uint8_t> &raw, size_t offset, size_t size) { return ReadLE(raw, offset, size); }
 
-StructureValue MakeStructure(const LibraryAccess &library, Source source, uint32_t address,
+// An address field of a record, at the member's own width.
+#define QUORVIX_ADDRESS_AT(raw, Rec, member) ReadAddress(raw, offsetof(Rec, member), sizeof(Rec::member))
+
+StructureValue MakeStructure(const LibraryAccess &library, Source source, uintptr_t address,
                              std::vector<uint8_t> raw) {
     StructureValue s;
     s.source = source;
@@ -20,18 +23,18 @@ StructureValue MakeStructure(const LibraryAccess &library, Source source, uint32
     s.type = static_cast<uint8_t>(At(s.raw, offsetof(StructureRecord, Type), 1));
     s.length = static_cast<uint8_t>(At(s.raw, offsetof(StructureRecord, Length), 1));
     s.handle = static_cast<uint16_t>(At(s.raw, offsetof(StructureRecord, Handle), 2));
-    s.formatted_address = At(s.raw, offsetof(StructureRecord, Formatted), 4);
+    s.formatted_address = QUORVIX_ADDRESS_AT(s.raw, StructureRecord, Formatted);
     s.formatted_readable = s.formatted_address != 0 && ReadBytes(library, s.formatted_address, s.length, s.formatted);
     if (!s.formatted_readable) s.formatted.clear();
     const uint32_t count = At(s.raw, offsetof(StructureRecord, StringCount), 1);
-    s.strings_address = At(s.raw, offsetof(StructureRecord, Strings), 4);
+    s.strings_address = QUORVIX_ADDRESS_AT(s.raw, StructureRecord, Strings);
     s.strings_readable = ReadStringArray(library, s.strings_address, count, s.strings);
     return s;
 }
 
 }  // namespace
 
-uint32_t StructureValue::Link() const { return ReadLE(raw, offsetof(StructureRecord, Link), 4); }
+uintptr_t StructureValue::Link() const { return QUORVIX_ADDRESS_AT(raw, StructureRecord, Link); }
 
 void ReadLibraryInfo(const LibraryAccess &library, Inventory &inv) {
     std::vector<uint8_t> raw(sizeof(LibraryInfoRecord), 0);
@@ -46,7 +49,7 @@ void ReadLibraryInfo(const LibraryAccess &library, Inventory &inv) {
     info.smbios_docrev = raw[offsetof(LibraryInfoRecord, SmbiosDocrev)];
     info.status = raw[offsetof(LibraryInfoRecord, Status)];
     info.table_length = At(raw, offsetof(LibraryInfoRecord, TableLength), 4);
-    info.table_address = At(raw, offsetof(LibraryInfoRecord, TableAddress), 4);
+    info.table_address = QUORVIX_ADDRESS_AT(raw, LibraryInfoRecord, TableAddress);
     info.structure_count = At(raw, offsetof(LibraryInfoRecord, StructureCount), 4);
     info.raw = raw;
     inv.library = std::move(info);
@@ -60,8 +63,8 @@ void ReadStructures(const LibraryAccess &library, Inventory &inv) {
         std::vector<StructureValue> &list = inv.structures[type];
         list.push_back(MakeStructure(library, Source::kQuery, 0, std::move(raw)));
         const std::string name = "StructureRecord of type " + std::to_string(type);
-        std::set<uint32_t> seen;
-        for (uint32_t next = list.back().Link(); next != 0; next = list.back().Link()) {
+        std::set<uintptr_t> seen;
+        for (uintptr_t next = list.back().Link(); next != 0; next = list.back().Link()) {
             if (!ReadLinked(library, name, next, list.size(), sizeof(StructureRecord), seen, raw, inv)) break;
             list.push_back(MakeStructure(library, Source::kLink, next, std::move(raw)));
         }
@@ -69,3 +72,5 @@ void ReadStructures(const LibraryAccess &library, Inventory &inv) {
 }
 
 }  // namespace inventory
+
+#undef QUORVIX_ADDRESS_AT

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host.h"
+#include "own_memory.h"
 #include "quorvix.h"
 
 namespace inventory {
@@ -73,7 +74,8 @@ std::string SystemMessage(DWORD code) {
 std::string LikelyCause(DWORD code, const std::string &folder, const std::string &dll) {
     const std::string companion = folder + "\\VEXOHWIO.DLL";
     if (!FileExists(dll)) return "QUORVIX.dll is not in the tool's folder " + folder;
-    if (code == ERROR_BAD_EXE_FORMAT) return "QUORVIX.dll is not a 32-bit Windows DLL";
+    if (code == ERROR_BAD_EXE_FORMAT)
+        return "QUORVIX.dll is not a " + std::to_string(8 * sizeof(void *)) + "-bit Windows DLL";
     if (code == ERROR_DLL_INIT_FAILED || code == ERROR_MOD_NOT_FOUND) {
         if (!FileExists(companion))
             return "VEXOHWIO.DLL is missing: QUORVIX.dll needs it beside the tool (" +
@@ -82,28 +84,6 @@ std::string LikelyCause(DWORD code, const std::string &folder, const std::string
                " and VXHW_NT_UnMapMemory";
     }
     return "QUORVIX.dll or VEXOHWIO.DLL beside it is damaged or incomplete";
-}
-
-uintptr_t ToPointer(uint32_t address) { return static_cast<uintptr_t>(address); }
-
-// Reads size bytes of this process at address, or says they are not all
-// committed, readable memory.
-bool ReadOwnMemory(uint32_t address, void *out, uint32_t size) {
-    uintptr_t at = ToPointer(address);
-    const uintptr_t end = at + size;
-    if (end < at) return false;
-    while (at < end) {
-        MEMORY_BASIC_INFORMATION info;
-        if (VirtualQuery(reinterpret_cast<const void *>(at), &info, sizeof info) == 0) return false;
-        const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-        if (info.State != MEM_COMMIT || !(info.Protect & readable) || (info.Protect & PAGE_GUARD))
-            return false;
-        at = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
-        if (at == 0) break;  // the region ends at the top of the address space
-    }
-    std::memcpy(out, reinterpret_cast<const void *>(ToPointer(address)), size);
-    return true;
 }
 
 }  // namespace
@@ -150,7 +130,9 @@ LoadResult LoadQuorvix() {
     result.access.query = [query](uint32_t code, void *out, uint32_t size, uint32_t *count) {
         return query(code, nullptr, 0, out, size, count);
     };
-    result.access.read = ReadOwnMemory;
+    result.access.read = [](uintptr_t address, void *out, uint32_t size) {
+        return ReadOwnMemory(address, out, size, QueryOwnRegion);
+    };
     result.loaded = true;
     return result;
 }

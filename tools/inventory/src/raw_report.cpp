@@ -17,10 +17,10 @@ const char *SourceText(Source source) {
 }
 
 void WriteBytes(uint32_t code, const char *name, size_t index, const std::vector<uint8_t> &raw, Source source,
-                uint32_t address, std::ostream &out) {
+                uintptr_t address, std::ostream &out) {
     out << "code " << CodeText(code) << ' ' << name << " #" << index << ", "
         << raw.size() << " bytes, " << SourceText(source);
-    if (address) out << ' ' << HexNumber(address, 4);
+    if (address) out << ' ' << AddressText(address);
     out << '\n';
     for (size_t i = 0; i < raw.size(); i += 16) {
         const size_t n = std::min<size_t>(16, raw.size() - i);

@@ -8,8 +8,8 @@
 
 namespace inventory {
 
-uint32_t ReadLE(const std::vector<uint8_t> &raw, size_t offset, size_t size) {
-    uint32_t value = 0;
+uint64_t ReadLE64(const std::vector<uint8_t> &raw, size_t offset, size_t size) {
+    uint64_t value = 0;
     for (size_t i = size; i-- > 0;) {
         const size_t at = offset + i;
         value = value << 8 | (at < raw.size() ? raw[at] : 0u);
@@ -17,10 +17,20 @@ uint32_t ReadLE(const std::vector<uint8_t> &raw, size_t offset, size_t size) {
     return value;
 }
 
+uint32_t ReadLE(const std::vector<uint8_t> &raw, size_t offset, size_t size) {
+    return static_cast<uint32_t>(ReadLE64(raw, offset, std::min<size_t>(size, 4)));
+}
+
+uintptr_t ReadAddress(const std::vector<uint8_t> &raw, size_t offset, size_t size) {
+    return static_cast<uintptr_t>(ReadLE64(raw, offset, std::min<size_t>(size, quorvix::kAddressSize)));
+}
+
 uint32_t Record::Integer(const FieldSpec &field) const { return ReadLE(raw, field.record_offset, field.width); }
 
-uint32_t Record::Link() const {
-    return layout->link_offset < 0 ? 0 : ReadLE(raw, static_cast<size_t>(layout->link_offset), 4);
+uintptr_t Record::Address(const FieldSpec &field) const { return ReadAddress(raw, field.record_offset, field.width); }
+
+uintptr_t Record::Link() const {
+    return layout->link_offset < 0 ? 0 : ReadAddress(raw, static_cast<size_t>(layout->link_offset));
 }
 
 const FieldSpec *FieldFrom(const RecordSpec &record, int structure_offset, size_t *index) {
@@ -61,7 +71,7 @@ constexpr uint8_t kFill = 0xA5;  // second-buffer filler: no record starts with 
 void ResolveReferents(const LibraryAccess &library, Record &record) {
     for (const FieldSpec &field : FieldsOf(*record.layout)) {
         Referent ref;
-        const uint32_t address = record.Integer(field);
+        const uintptr_t address = quorvix::IsAddressKind(field.kind) ? record.Address(field) : 0;
         switch (field.kind) {
         case FieldKind::kString:
             if (address != 0) ref.string = ReadString(library, address);
@@ -95,7 +105,7 @@ void ResolveReferents(const LibraryAccess &library, Record &record) {
 
 }  // namespace
 
-Record MakeRecord(const LibraryAccess &library, const RecordSpec &layout, Source source, uint32_t address,
+Record MakeRecord(const LibraryAccess &library, const RecordSpec &layout, Source source, uintptr_t address,
                   std::vector<uint8_t> raw) {
     Record record;
     record.layout = &layout;
@@ -111,16 +121,16 @@ namespace {
 // Follows the links from the last record of list, appending every record
 // they lead to.
 void FollowLinks(const LibraryAccess &library, const RecordSpec &layout, std::vector<Record> &list, Inventory &inv) {
-    std::set<uint32_t> seen;
+    std::set<uintptr_t> seen;
     std::vector<uint8_t> raw;
-    for (uint32_t next = list.back().Link(); next != 0; next = list.back().Link()) {
+    for (uintptr_t next = list.back().Link(); next != 0; next = list.back().Link()) {
         if (!ReadLinked(library, layout.record_name, next, list.size(), layout.size, seen, raw, inv)) return;
         list.push_back(MakeRecord(library, layout, Source::kLink, next, std::move(raw)));
     }
 }
 
-void StoreLink(std::vector<uint8_t> &buffer, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) buffer[kProcessorLink + i] = static_cast<uint8_t>(value >> (8 * i));
+void StoreLink(std::vector<uint8_t> &buffer, uintptr_t value) {
+    quorvix::PutAddress(buffer.data(), kProcessorLink, value);
 }
 
 // Code 6 twice: with 0 in the link position (the first record alone), then
@@ -134,15 +144,15 @@ void ReadProcessors(const LibraryAccess &library, Inventory &inv) {
     check.performed = true;
     std::vector<uint8_t> first(kProcessorSize, 0);
     std::vector<uint8_t> second(kProcessorSize, kFill);
-    const auto second_address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(second.data()));
+    const uintptr_t second_address = quorvix::AddressOf(second.data());
     StoreLink(first, second_address);
     if (!QueryRecord(library, kProcessorCode, first, inv))
         check.problems.push_back("code 6 with a second buffer delivered nothing");
     else if (!std::equal(alone.begin(), alone.begin() + kProcessorLink, first.begin()))
         check.problems.push_back("code 6 gave a different first record with a second buffer");
-    if (ReadLE(alone, kProcessorLink, 4) != 0)
+    if (ReadAddress(alone, kProcessorLink) != 0)
         check.problems.push_back("code 6 did not keep the 0 in the link position");
-    if (ReadLE(first, kProcessorLink, 4) != second_address)
+    if (ReadAddress(first, kProcessorLink) != second_address)
         check.problems.push_back("code 6 did not keep the second buffer's address in the link position");
 
     std::vector<Record> &list = inv.by_type[4];
@@ -168,30 +178,30 @@ bool QueryRecord(const LibraryAccess &library, uint32_t code, std::vector<uint8_
     return true;
 }
 
-bool ReadLinked(const LibraryAccess &library, const std::string &name, uint32_t next, size_t count, uint32_t size,
-                std::set<uint32_t> &seen, std::vector<uint8_t> &raw, Inventory &inv) {
+bool ReadLinked(const LibraryAccess &library, const std::string &name, uintptr_t next, size_t count, uint32_t size,
+                std::set<uintptr_t> &seen, std::vector<uint8_t> &raw, Inventory &inv) {
     if (!seen.insert(next).second || count >= kMaxRecordsPerType) {
-        inv.warnings.push_back(name + ": the links loop at " + HexNumber(next, 4) + "; stopped following them");
+        inv.warnings.push_back(name + ": the links loop at " + AddressText(next) + "; stopped following them");
         return false;
     }
     if (!ReadBytes(library, next, size, raw)) {
-        inv.warnings.push_back(name + ": the link " + HexNumber(next, 4) + " leads to memory that cannot be read");
+        inv.warnings.push_back(name + ": the link " + AddressText(next) + " leads to memory that cannot be read");
         return false;
     }
     return true;
 }
 
-bool ReadBytes(const LibraryAccess &library, uint32_t address, uint32_t size, std::vector<uint8_t> &out) {
+bool ReadBytes(const LibraryAccess &library, uintptr_t address, uint32_t size, std::vector<uint8_t> &out) {
     out.assign(size, 0);
     return size == 0 || library.read(address, out.data(), size);
 }
 
-bool ReadStringArray(const LibraryAccess &library, uint32_t address, uint32_t count,
+bool ReadStringArray(const LibraryAccess &library, uintptr_t address, uint32_t count,
                      std::vector<std::optional<StringValue>> &strings) {
     std::vector<uint8_t> bytes;
-    if (address == 0 || !ReadBytes(library, address, 4 * count, bytes)) return false;
-    for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
-        const uint32_t entry = ReadLE(bytes, i, 4);
+    if (address == 0 || !ReadBytes(library, address, quorvix::kAddressSize * count, bytes)) return false;
+    for (size_t i = 0; i + quorvix::kAddressSize <= bytes.size(); i += quorvix::kAddressSize) {
+        const uintptr_t entry = ReadAddress(bytes, i);
         if (entry == 0)
             strings.emplace_back();
         else
@@ -204,7 +214,7 @@ namespace {
 
 // The most bytes a string at address can hold before its NUL: what is left
 // of the table from there (all of it for an address outside it).
-uint64_t StringLimit(const LibraryAccess &library, uint32_t address) {
+uint64_t StringLimit(const LibraryAccess &library, uintptr_t address) {
     if (library.table_length == 0) return UINT64_MAX;
     const uint64_t end = uint64_t{library.table_address} + library.table_length;
     return address >= library.table_address && address < end ? end - address : library.table_length;
@@ -212,11 +222,11 @@ uint64_t StringLimit(const LibraryAccess &library, uint32_t address) {
 
 }  // namespace
 
-StringValue ReadString(const LibraryAccess &library, uint32_t address) {
+StringValue ReadString(const LibraryAccess &library, uintptr_t address) {
     StringValue value;
     value.address = address;
     char chunk[64];
-    uint32_t at = address;
+    uintptr_t at = address;
     const uint64_t limit = StringLimit(library, address);
     while (value.bytes.size() < limit) {
         // Whole chunks while they are readable, single bytes near the end of
@@ -247,8 +257,11 @@ Inventory ReadInventory(const LibraryAccess &given) {
     const RecordSpec &entry = quorvix::kEntryPointRecord;
     std::vector<uint8_t> head(entry.size, 0);
     if (QueryRecord(library, entry.code, head, inv)) {
-        library.table_address = ReadLE(head, offsetof(EntryPointRecord, StructureTableAddress), 4);
-        library.table_length = library.table_address ? ReadLE(head, offsetof(EntryPointRecord, StructureTableLength), 2) : 0;
+        library.table_address = ReadAddress(head, offsetof(EntryPointRecord, StructureTableAddress),
+                                            sizeof(EntryPointRecord::StructureTableAddress));
+        library.table_length = library.table_address ? ReadLE(head, offsetof(EntryPointRecord, StructureTableLength),
+                                                              sizeof(EntryPointRecord::StructureTableLength))
+                                                     : 0;
         inv.entry_point = MakeRecord(library, entry, Source::kQuery, 0, head);
     }
     // First code 0x100, which tells the table's place and length.

@@ -17,12 +17,13 @@ struct LibraryAccess {
     // VEXOIoControl(code, 0, 0, out, size, count).
     std::function<int(uint32_t code, void *out, uint32_t size, uint32_t *count)> query;
     // Copies size bytes at a library address; false when they are not readable.
-    std::function<bool(uint32_t address, void *out, uint32_t size)> read;
+    std::function<bool(uintptr_t address, void *out, uint32_t size)> read;
     // The table the library holds (code 0x100, or code 1's table address and
     // length), in which every string it refers to lies: a string is copied
     // up to the table's end at most.  Length 0: not known, a string is
     // copied up to its NUL or to memory that cannot be read.
-    uint32_t table_address = 0, table_length = 0;
+    uintptr_t table_address = 0;
+    uint32_t table_length = 0;
 };
 // Most records followed along one list before the tool calls it a cycle.
 constexpr size_t kMaxRecordsPerType = 65536;
@@ -42,23 +43,23 @@ bool QueryRecord(const LibraryAccess &library, uint32_t code, std::vector<uint8_
 // named name (seen: the links followed so far).  false, with a warning in
 // inv, when the links loop (an address seen before, or too many records)
 // or the link leads to memory that cannot be read.
-bool ReadLinked(const LibraryAccess &library, const std::string &name, uint32_t next, size_t count,
-                uint32_t size, std::set<uint32_t> &seen, std::vector<uint8_t> &raw, Inventory &inv);
+bool ReadLinked(const LibraryAccess &library, const std::string &name, uintptr_t next, size_t count,
+                uint32_t size, std::set<uintptr_t> &seen, std::vector<uint8_t> &raw, Inventory &inv);
 
 // A record of the described layout with what its fields refer to.
-Record MakeRecord(const LibraryAccess &library, const RecordSpec &layout, Source source, uint32_t address,
+Record MakeRecord(const LibraryAccess &library, const RecordSpec &layout, Source source, uintptr_t address,
                   std::vector<uint8_t> raw);
 
 // size bytes at address into out (empty for 0 bytes); false when unreadable.
-bool ReadBytes(const LibraryAccess &library, uint32_t address, uint32_t size, std::vector<uint8_t> &out);
+bool ReadBytes(const LibraryAccess &library, uintptr_t address, uint32_t size, std::vector<uint8_t> &out);
 
 // count string references at address, each string copied (nullopt for a 0
 // reference); false when the array cannot be read (also at address 0).
-bool ReadStringArray(const LibraryAccess &library, uint32_t address, uint32_t count,
+bool ReadStringArray(const LibraryAccess &library, uintptr_t address, uint32_t count,
                      std::vector<std::optional<StringValue>> &strings);
 
 // Copies the NUL-terminated string at address through read, within the
 // table where it is known.
-StringValue ReadString(const LibraryAccess &library, uint32_t address);
+StringValue ReadString(const LibraryAccess &library, uintptr_t address);
 
 }  // namespace inventory

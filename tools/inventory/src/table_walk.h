@@ -15,7 +15,7 @@ struct LibraryAccess;
 struct Inventory;
 
 struct TableWalk {
-    uint32_t address = 0;         // where the library holds the table (code 0x100)
+    uintptr_t address = 0;        // where the library holds the table (code 0x100)
     uint32_t length = 0;          // the table's bytes
     uint32_t structures = 0;      // whole structures from its start, up to where the walk stopped
     uint32_t occupied = 0;        // the bytes they occupy

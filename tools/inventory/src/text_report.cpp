@@ -32,7 +32,7 @@ std::string StringText(const std::optional<StringValue> &s) {
 // bytes in hex, references as what they refer to; the addresses of this
 // process (which differ from run to run) not at all.
 void WriteField(const Record &record, const FieldSpec &field, const Referent &ref, std::ostream &out) {
-    const uint32_t value = record.Integer(field);
+    const uint32_t value = quorvix::IsAddressKind(field.kind) ? 0 : record.Integer(field);
     const std::string label = "    " + std::string(field.name) + ": ";
     switch (field.kind) {
     case FieldKind::kInteger:
@@ -58,7 +58,7 @@ void WriteField(const Record &record, const FieldSpec &field, const Referent &re
         out << label << "(an address in this process; --json shows it)\n";
         break;
     case FieldKind::kBiosExtension:
-        if (value == 0)
+        if (record.Address(field) == 0)
             out << label << "(none)\n";
         else if (!ref.readable)
             out << label << "(cannot be read)\n";

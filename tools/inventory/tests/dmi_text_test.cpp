@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dmi_text.h"
+#include "high_blocks.h"
 #include "keywords.h"
 #include "quorvix.h"
 
@@ -151,8 +152,11 @@ TEST(DmiText, UuidByteOrderFollowsTheVersionWithDmidecodesFixUps) {
     EXPECT_EQ(UuidText(id, 0x0300), "Not Settable");
 }
 
-// A StructureRecord of type 1 at a given place of the table.
-StructureValue System(uint32_t at, std::vector<uint8_t> formatted, std::vector<std::string> strings) {
+// A StructureRecord of type 1 at a given place of a table that lies, at
+// 8-byte pointers, above 4 GiB (where an end of table cut to 32 bits would
+// put every structure after it).
+StructureValue System(uintptr_t offset, std::vector<uint8_t> formatted, std::vector<std::string> strings) {
+    const uintptr_t at = static_cast<uintptr_t>(test::kHighAddress) + offset;
     StructureValue s;
     s.type = formatted[0];
     s.length = formatted[1];

@@ -378,13 +378,13 @@ TEST(ImageCheck, WhetherTheLibraryReadTheImage) {
     // A library without code 0x100: the "_DMI_" entry point it delivered.
     Inventory old_library;
     Record ep;
-    ep.raw = Bytes(15, 0);
+    ep.raw = Bytes(sizeof(EntryPointRecord), 0);
     std::copy_n("_DMI_", 5, ep.raw.begin());
-    Put16(ep.raw, 6, image.length);
-    Put16(ep.raw, 12, 3);
+    Put16(ep.raw, offsetof(EntryPointRecord, StructureTableLength), image.length);
+    Put16(ep.raw, offsetof(EntryPointRecord, NumberOfStructures), 3);
     old_library.entry_point = ep;
     Inventory old_other = old_library;
-    old_other.entry_point->raw[12] = 4;
+    old_other.entry_point->raw[offsetof(EntryPointRecord, NumberOfStructures)] = 4;
     struct Case {
         const char *what;
         const Inventory *inv;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_library.h"
+#include "high_blocks.h"
 #include "reader.h"
 
 namespace inventory {
@@ -224,6 +225,88 @@ TEST(Reader, ARecordOfAnotherSizeIsOneWarningWordedAlikeForEveryCode) {
                                                       said("3", sizeof(SystemRecord)),
                                                       said("0x0111", sizeof(MemoryDeviceRecord)),
                                                       said("0x0201", sizeof(StructureRecord))}));
+}
+
+// Every address the tool takes from a record, through each way it reads
+// one, is the whole address the library stored; at 8-byte pointers they all
+// lie above 4 GiB, so that a reader cutting one to 32 bits fails here.
+TEST(Reader, EveryAddressIsReadWhole) {
+    FakeLibrary lib;
+    uint8_t *table = lib.Array<uint8_t>(64);
+    auto *entry = lib.Make<EntryPointRecord>();
+    std::memcpy(entry->Anchor, "_DMI_", 5);
+    entry->StructureTableLength = 64;
+    entry->StructureTableAddress = table;
+    lib.SetHead(VEXO_QUERY_ENTRY_POINT, entry, sizeof *entry);
+    auto *info = lib.Make<LibraryInfoRecord>();
+    info->Status = VEXO_STATUS_TABLE_READ;
+    info->TableLength = 64;
+    info->TableAddress = table;
+    lib.SetHead(VEXO_QUERY_LIBRARY_INFO, info, sizeof *info);
+    SystemRecord *a = AddSystem(lib, 1, "A");
+    a->Link = AddSystem(lib, 2, "B");
+    lib.SetHead(VEXO_QUERY_SYSTEM, a, sizeof *a);
+    auto *bios = lib.Make<BiosRecord>();
+    bios->Length = 0x13;
+    bios->CharacteristicsExtension = lib.Array<uint8_t>(1);
+    lib.SetHead(VEXO_QUERY_BIOS, bios, sizeof *bios);
+    auto *mc = lib.Make<MemoryControllerRecord>();
+    mc->Type = 5;
+    mc->Length = 0x11;
+    mc->MemoryModuleConfigurationHandles = lib.Array<uint16_t>(1);
+    lib.SetHead(VEXO_QUERY_MEMORY_CONTROLLER, mc, sizeof *mc);
+    auto *oem = lib.Make<OemStringsRecord>();
+    oem->Type = 11;
+    oem->Count = 1;
+    const char **strings = lib.Array<const char *>(1);
+    strings[0] = lib.String("oem");
+    oem->Strings = strings;
+    lib.SetHead(VEXO_QUERY_OEM_STRINGS, oem, sizeof *oem);
+    auto *s0 = lib.Make<StructureRecord>();
+    auto *s1 = lib.Make<StructureRecord>();
+    for (StructureRecord *s : {s0, s1}) {
+        s->Type = 1;
+        s->Length = 8;
+        s->Formatted = table;
+        s->StringCount = 1;
+        s->Strings = strings;
+    }
+    s0->Link = s1;
+    lib.SetHead(VEXO_QUERY_STRUCTURE(1), s0, sizeof *s0);
+
+    const Inventory inv = ReadInventory(lib.Access());
+    ASSERT_TRUE(inv.entry_point && inv.library);
+    ASSERT_EQ(inv.by_type[1].size(), 2u);
+    ASSERT_EQ(inv.structures[1].size(), 2u);
+    const auto field = [](const Record &r, FieldKind kind) {
+        for (const FieldSpec &f : FieldsOf(*r.layout))
+            if (f.kind == kind) return r.Address(f);
+        return uintptr_t{0};
+    };
+    const struct {
+        const char *what;
+        uintptr_t read, stored;
+    } addresses[] = {
+        {"code 1's table address", field(*inv.entry_point, FieldKind::kTableAddress), Addr(table)},
+        {"code 0x100's table address", inv.library->table_address, Addr(table)},
+        {"a link", inv.by_type[1][0].Link(), Addr(a->Link)},
+        {"a linked record", inv.by_type[1][1].address, Addr(a->Link)},
+        {"a string", inv.by_type[1][1].referents[3].string->address, Addr(a->Link->Manufacturer)},
+        {"a BIOS extension", field(inv.by_type[0][0], FieldKind::kBiosExtension), Addr(bios->CharacteristicsExtension)},
+        {"a handle array", field(inv.by_type[5][0], FieldKind::kHandleArray), Addr(mc->MemoryModuleConfigurationHandles)},
+        {"a string array", field(inv.by_type[11][0], FieldKind::kStringArray), Addr(strings)},
+        {"a string of an array", inv.by_type[11][0].referents.back().strings.at(0)->address, Addr(strings[0])},
+        {"a structure's bytes", inv.structures[1][1].formatted_address, Addr(table)},
+        {"a structure's strings", inv.structures[1][1].strings_address, Addr(strings)},
+        {"a structure's link", inv.structures[1][0].Link(), Addr(s1)},
+        {"a linked structure", inv.structures[1][1].address, Addr(s1)},
+    };
+    for (const auto &c : addresses) {
+        EXPECT_EQ(c.read, c.stored) << c.what;
+        EXPECT_GE(uint64_t{c.stored}, test::kHighAddress) << c.what;
+    }
+    EXPECT_EQ(inv.structures[1][1].strings.at(0)->bytes, "oem");
+    EXPECT_TRUE(inv.warnings.empty()) << inv.warnings.front();
 }
 
 }  // namespace

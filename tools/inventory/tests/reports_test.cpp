@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstring>
+#include <regex>
 #include <sstream>
 
 #include "fake_library.h"
@@ -146,10 +147,60 @@ TEST(Reports, RawShowsRecordsAsDelivered) {
     FakeLibrary lib;
     std::ostringstream out;
     WriteRawReport(ChassisInventory(lib, 0x03), out);
-    EXPECT_EQ(out.str().rfind("code 5 ChassisRecord #1, 25 bytes, as VEXOIoControl delivered it\n"
-                              "    03 09 00 03 ", 0),
+    EXPECT_EQ(out.str().rfind("code 5 ChassisRecord #1, " + std::to_string(sizeof(ChassisRecord)) +
+                                  " bytes, as VEXOIoControl delivered it\n"
+                                  "    03 09 00 03 ",
+                              0),
               0u)
         << out.str();
+}
+
+// Addresses in the JSON document and the raw view are whole, at the width
+// of the build: 8 hex digits in the x86 tool, 16 in the x64 one (where the
+// fake's memory lies above 4 GiB).
+TEST(Reports, AddressesShowWholeAtTheBuildsWidth) {
+    FakeLibrary lib;
+    auto *first = lib.Make<ChassisRecord>();
+    auto *second = lib.Make<ChassisRecord>();
+    for (ChassisRecord *c : {first, second}) {
+        c->Type = 3;
+        c->Length = 9;
+        c->Manufacturer = lib.String("M");
+    }
+    first->Link = second;
+    lib.SetHead(VEXO_QUERY_CHASSIS, first, sizeof *first);
+    const Inventory inv = ReadInventory(lib.Access());
+
+    std::ostringstream json, raw;
+    WriteJsonReport(inv, json);
+    WriteRawReport(inv, raw);
+    const auto doc = nlohmann::json::parse(json.str());
+    const nlohmann::json *records = nullptr;
+    for (const auto &code : doc["types"])
+        if (code["type"] == 3) records = &code["records"];
+    ASSERT_TRUE(records && records->size() == 2u);
+    const std::string digits = std::to_string(2 * sizeof(void *));
+    const struct {
+        const char *what;
+        nlohmann::json shown;
+        const void *stored;
+    } cases[] = {
+        {"the link", (*records)[0]["link"], second},
+        {"the linked record", (*records)[1]["address"], second},
+        {"a string", (*records)[1]["fields"][3]["value"]["address"], second->Manufacturer},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(c.shown.is_string()) << c.what;
+        const std::string text = c.shown.get<std::string>();
+        EXPECT_EQ(text.size(), 2 + 2 * sizeof(void *)) << c.what << ": " << text << " is not " << digits << " digits";
+        EXPECT_EQ(std::stoull(text, nullptr, 16), uint64_t{test::Addr(c.stored)}) << c.what << ": " << text;
+        EXPECT_TRUE(std::regex_match(text, std::regex("0x[0-9A-F]+"))) << c.what << ": " << text;
+    }
+    const std::string linked = (*records)[1]["address"].get<std::string>();
+    EXPECT_NE(raw.str().find("code 5 ChassisRecord #2, " + std::to_string(sizeof(ChassisRecord)) +
+                             " bytes, read at its link address " + linked + "\n"),
+              std::string::npos)
+        << raw.str();
 }
 
 // -t: a chassis and a BIOS record, and the entry point; only type 3 shown.

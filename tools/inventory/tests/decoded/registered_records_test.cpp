@@ -22,6 +22,7 @@
 
 #include "decode/decode.h"
 #include "format.h"
+#include "high_blocks.h"
 #include "reader.h"
 #include "reports.h"
 #include "support/decoded.h"
@@ -35,23 +36,24 @@ using Bytes = std::vector<uint8_t>;
 
 // The library's blocks, so that the tool's reads stay inside memory the
 // library handed out (or the table), as they stay inside readable pages of
-// the DLL's process.
+// the DLL's process.  They come from above 4 GiB at 8-byte pointers, where
+// an address the tool cut to 32 bits leads nowhere.
 struct Block {
     uintptr_t at;
     size_t size;
 };
 std::vector<Block> g_blocks;
+test::HighBlocks g_memory;
 
 void *Allocate(size_t size) {
-    void *p = std::malloc(size ? size : 1);
-    if (p) g_blocks.push_back({reinterpret_cast<uintptr_t>(p), size});
+    void *p = g_memory.Take(size ? size : 1);
+    g_blocks.push_back({reinterpret_cast<uintptr_t>(p), size});
     return p;
 }
 void Release(void *p) {
     g_blocks.erase(std::remove_if(g_blocks.begin(), g_blocks.end(),
                                   [p](const Block &b) { return b.at == reinterpret_cast<uintptr_t>(p); }),
                    g_blocks.end());
-    std::free(p);
 }
 const quorvix::Allocator kTracking = {Allocate, Release};
 
@@ -65,7 +67,7 @@ LibraryAccess InProcess(const quorvix::test::Decoded &table) {
     access.query = [](uint32_t code, void *out, uint32_t size, uint32_t *count) {
         return VEXOIoControl(code, nullptr, 0, out, size, count);
     };
-    access.read = [&table](uint32_t address, void *out, uint32_t size) {
+    access.read = [&table](uintptr_t address, void *out, uint32_t size) {
         const uintptr_t first = address, end = first + size;
         const auto inside = [&](uintptr_t at, size_t n) { return first >= at && end <= at + n; };
         bool ok = inside(reinterpret_cast<uintptr_t>(table.Table()), table.Size());
