@@ -4,6 +4,7 @@
   contents  the zip's files, checksums, stripped binaries, version numbers,
             the SBOM and the notices, the symbols zip, the .sha256 files
   source-date  cpack with SOURCE_DATE_EPOCH set: that time everywhere
+  cmake-config  the CMake package's version file and import library choice
   hosts     hosts built against the unpacked package (MinGW and the Visual
             C++ ABI, with and without dllimport, both import libraries),
             examples/walk.c with both toolchains and a CMake project that
@@ -239,7 +240,6 @@ def check_hosts(args):
     hosts += readme_hosts
     walks += readme_walks
     consumers = builds.cmake_consumer(args, run, root)
-    builds.cmake_package_choices(args, root, width_facts(args.source, 12 - int(args.pointer_size)))
     # Not NT 6.2, for every program in this prefix: the library reads the
     # BIOS area through VEXOHWIO.DLL.
     run([args.wine_run, args.prefix, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", "win7", "/f"])
@@ -294,6 +294,19 @@ def check_hosts(args):
           f" Wine's table, {sum(want)} of {os.path.basename(args.image)}")
 
 
+def check_cmake_config(args):
+    """The CMake package's choices, which need no compiler and no Wine: a
+    project of the other width is sent to the other zip, one of the zip's
+    width gets the import library that fits its compiler."""
+    root, _ = unpack(args.zip, args.work, args.version, args.width)
+    try:
+        builds.cmake_package_choices(args, root, width_facts(args.source, 12 - int(args.pointer_size)))
+    except AssertionError as e:
+        raise Failure(str(e)) from e
+    print(f"CMake package: a {96 - args.width['bits']}-bit project refused with the other zip's name,"
+          f" both import libraries chosen by ABI")
+
+
 def check_source_date(args):
     """SOURCE_DATE_EPOCH from the environment overrides the commit's time:
     cpack run with it into a folder of its own stamps that time on every
@@ -323,7 +336,7 @@ def check_source_date(args):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("check", choices=["contents", "hosts", "source-date"])
+    p.add_argument("check", choices=["contents", "hosts", "cmake-config", "source-date"])
     p.add_argument("--zip", required=True)
     p.add_argument("--version", required=True)
     p.add_argument("--work", required=True, help="folder to unpack into (emptied first)")
@@ -348,7 +361,8 @@ def main():
     args = p.parse_args()
     args.width = width_facts(args.source, args.pointer_size)
     try:
-        {"contents": check_contents, "hosts": check_hosts, "source-date": check_source_date}[args.check](args)
+        {"contents": check_contents, "hosts": check_hosts, "cmake-config": check_cmake_config,
+         "source-date": check_source_date}[args.check](args)
     except Failure as e:
         print(f"FAILED: {e}", file=sys.stderr)
         return 1

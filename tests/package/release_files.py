@@ -96,7 +96,9 @@ def check_notices(check, root, binaries, width):
     for package, name in components(binaries, width).items():
         upstream = re.match(r"\d+(\.\d+)*", installed(package)).group(0)
         check(f"{name} {upstream}" in text, f"THIRD-PARTY-NOTICES.txt does not name {name} {upstream}")
-        check(package in text, f"THIRD-PARTY-NOTICES.txt does not name the Debian package {package}")
+        # (its "Debian:" lines are wrapped, at spaces and after hyphens)
+        check(package in re.sub(r"\s*\n\s*", "", text),
+              f"THIRD-PARTY-NOTICES.txt does not name the Debian package {package}")
     for dll in (d for d in DLLS if d in binaries):
         block = text.split(f"  {dll}\n")[1].split("\n\n")[0].split("\n  ")[0]
         check("libgcc" not in block and "crt2" not in block, f"THIRD-PARTY-NOTICES.txt: {dll}: {block}")
