@@ -41,20 +41,6 @@ if(MACHINE)
         message(FATAL_ERROR "${MODULE}: machine ${machine}, not ${MACHINE}")
     endif()
 endif()
-# ASLR, DEP and (at x64) addresses above 4 GiB for the image: objdump names
-# each flag set on a line of its own below DllCharacteristics.
-if(CHARACTERISTICS)
-    if(NOT dump MATCHES "\nDllCharacteristics[ \t]+[0-9a-fA-F]+\n((\t+[A-Z_]+\n)*)")
-        message(FATAL_ERROR "${MODULE}: no DllCharacteristics in objdump's output")
-    endif()
-    string(REGEX MATCHALL "[A-Z_]+" flags "${CMAKE_MATCH_1}")
-    foreach(flag IN LISTS CHARACTERISTICS)
-        if(NOT flag IN_LIST flags)
-            message(FATAL_ERROR "${MODULE}: DllCharacteristics without ${flag} (it sets: ${flags})")
-        endif()
-    endforeach()
-endif()
-
 # A DLL whose entry symbol was missing at link time has entry point 0: the
 # loader never calls its DllMain.
 if(NOT dump MATCHES "AddressOfEntryPoint[ \t]+([0-9a-fA-F]+)\n")
@@ -84,6 +70,20 @@ foreach(field OSystem Subsystem)
     endif()
     set(${field}_version ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
 endforeach()
+
+# CHARACTERISTICS: the DllCharacteristics flags the module must carry, by
+# objdump's names (DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA).
+if(CHARACTERISTICS)
+    if(NOT dump MATCHES "DllCharacteristics[ \t]+[0-9a-fA-F]+\n((\t+[A-Z_]+\n)*)")
+        message(FATAL_ERROR "${MODULE}: no DllCharacteristics in objdump's output")
+    endif()
+    string(REGEX MATCHALL "[A-Z_]+" flags "${CMAKE_MATCH_1}")
+    foreach(flag IN LISTS CHARACTERISTICS)
+        if(NOT flag IN_LIST flags)
+            message(FATAL_ERROR "${MODULE}: DllCharacteristics lack ${flag} (it has: ${flags})")
+        endif()
+    endforeach()
+endif()
 
 # Imports: "DLL Name: X" starts a block; rows below "vma:  Hint/Ord Member-Name"
 # end at an empty line.

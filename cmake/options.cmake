@@ -30,7 +30,8 @@ endif()
 # of the format), QUORVIX_PE_MAX_VERSION (XP SP3 loads system versions up
 # to 5.1, XP x64 and Server 2003 up to 5.2), QUORVIX_PACKAGE (the zip's
 # suffix), QUORVIX_DLLTOOL_MACHINE, QUORVIX_PE_MAGIC, QUORVIX_PE_MACHINE,
-# QUORVIX_DLL_CHARACTERISTICS, QUORVIX_SYMBOL_PREFIX, QUORVIX_DLL_ENTRY,
+# QUORVIX_PE_CHARACTERISTICS (the loader flags every shipped module
+# carries), QUORVIX_WIDTH_NAME, QUORVIX_SYMBOL_PREFIX, QUORVIX_DLL_ENTRY,
 # QUORVIX_FRAME (base and stack register) and QUORVIX_OTHER_PACKAGE, the
 # suffix of the other width's zip.
 set(QUORVIX_WIDTHS_FILE ${PROJECT_SOURCE_DIR}/packaging/widths.json)
@@ -38,13 +39,14 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUORVIX_WIDTHS_
 file(READ ${QUORVIX_WIDTHS_FILE} _quorvix_widths)
 foreach(pair arch:ARCH pe_format:PE_FORMAT max_version:PE_MAX_VERSION package:PACKAGE
              dlltool_machine:DLLTOOL_MACHINE pe_magic:PE_MAGIC machine:PE_MACHINE
-             symbol_prefix:SYMBOL_PREFIX dll_entry:DLL_ENTRY lib_machine:LIB_MACHINE)
+             symbol_prefix:SYMBOL_PREFIX dll_entry:DLL_ENTRY lib_machine:LIB_MACHINE
+             width_name:WIDTH_NAME)
     string(REPLACE ":" ";" pair ${pair})
     list(GET pair 0 key)
     list(GET pair 1 var)
     string(JSON QUORVIX_${var} GET "${_quorvix_widths}" ${QUORVIX_POINTER_SIZE} ${key})
 endforeach()
-foreach(pair dll_characteristics:DLL_CHARACTERISTICS frame:FRAME)
+foreach(pair dll_characteristics:PE_CHARACTERISTICS frame:FRAME)
     string(REPLACE ":" ";" pair ${pair})
     list(GET pair 0 key)
     list(GET pair 1 var)

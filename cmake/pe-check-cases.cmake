@@ -7,13 +7,13 @@
 #   name | link or compile options | the check's message
 set(cases
     "good||"
-    "no_nx_compat|-Wl,--disable-nxcompat|DllCharacteristics without NX_COMPAT"
-    "no_dynamic_base|-Wl,--disable-dynamicbase|DllCharacteristics without DYNAMIC_BASE"
+    "no_nx_compat|-Wl,--disable-nxcompat|DllCharacteristics lack NX_COMPAT"
+    "no_dynamic_base|-Wl,--disable-dynamicbase|DllCharacteristics lack DYNAMIC_BASE"
     "entry_point_0|-Wl,--entry,quorvix_no_such_entry|entry point 0"
     "subsystem_6_0|-Wl,--major-subsystem-version,6,--minor-subsystem-version,0|Subsystem version 6.0"
     "second_export|-DQUORVIX_FIXTURE_SECOND_EXPORT|exports 'VEXOIoControl@1[;]VexoSecond@2'")
 if(QUORVIX_POINTER_SIZE EQUAL 8)
-    list(APPEND cases "no_high_entropy_va|-Wl,--disable-high-entropy-va|DllCharacteristics without HIGH_ENTROPY_VA")
+    list(APPEND cases "no_high_entropy_va|-Wl,--disable-high-entropy-va|DllCharacteristics lack HIGH_ENTROPY_VA")
 endif()
 set(allow ${CMAKE_BINARY_DIR}/pe-check-cases/imports.allow)
 file(WRITE ${allow} "KERNEL32.dll GetCurrentThreadId\n")
@@ -40,7 +40,7 @@ foreach(case IN LISTS cases)
     add_test(NAME pe_check_case_${name} COMMAND ${CMAKE_COMMAND}
         -DOBJDUMP=${QUORVIX_OBJDUMP} -DFORMAT=${QUORVIX_PE_FORMAT} -DMAX_VERSION=${QUORVIX_PE_MAX_VERSION}
         -DMAGIC=${QUORVIX_PE_MAGIC} -DMACHINE=${QUORVIX_PE_MACHINE}
-        "-DCHARACTERISTICS=${QUORVIX_DLL_CHARACTERISTICS}"
+        "-DCHARACTERISTICS=${QUORVIX_PE_CHARACTERISTICS}"
         -DMODULE=$<TARGET_FILE:${target}> -DALLOWLIST=${allow} -DEXPORTS=VEXOIoControl@1
         -P ${PROJECT_SOURCE_DIR}/cmake/check-pe.cmake)
     set_tests_properties(pe_check_case_${name} PROPERTIES FIXTURES_REQUIRED pe_fixture_${name})

@@ -47,10 +47,10 @@ function(quorvix_pe_check name module allowlist)
         COMMAND ${CMAKE_COMMAND}
             -DOBJDUMP=${QUORVIX_OBJDUMP}
             -DFORMAT=${QUORVIX_PE_FORMAT}
+            -DMAX_VERSION=${QUORVIX_PE_MAX_VERSION}
+            "-DCHARACTERISTICS=${QUORVIX_PE_CHARACTERISTICS}"
             -DMAGIC=${QUORVIX_PE_MAGIC}
             -DMACHINE=${QUORVIX_PE_MACHINE}
-            "-DCHARACTERISTICS=${QUORVIX_DLL_CHARACTERISTICS}"
-            -DMAX_VERSION=${QUORVIX_PE_MAX_VERSION}
             -DMODULE=$<TARGET_FILE:${module}>
             -DALLOWLIST=${allowlist}
             -DWIDTH_ALLOWLIST=${width_allowlist}
