@@ -189,9 +189,10 @@ def check_contents(args):
     release_files.check_symbols(check, run, args.pdbutil, args.zip, root, os.path.join(args.work, "symbols"),
                                 binaries)
     release_files.check_checksum_files(check, args.zip)
+    release_files.check_import_libraries(check, root, args.width)
     print(f"package contents: {len(files)} files, checksums, stripped binaries, version {args.version},"
-          f" SBOM, notices, {len(binaries)} PDBs matching their binaries ({args.width['package']},"
-          f" machine {args.width['machine']})")
+          f" SBOM, notices, {len(binaries)} PDBs matching their binaries, binaries and import libraries"
+          f" of machine {args.width['machine']} ({args.width['package']})")
 
 
 # ---- hosts -----------------------------------------------------------------

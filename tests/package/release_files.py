@@ -5,6 +5,7 @@ import hashlib
 import json
 import os
 import re
+import struct
 import subprocess
 import uuid
 import zipfile
@@ -161,3 +162,31 @@ def check_modes(check, zip_path):
                 want = 0o100755 if i.filename.lower().endswith((".exe", ".dll")) else 0o100644
             check(i.create_system == 3 and mode == want,
                   f"{path}: {i.filename}: made on system {i.create_system}, mode {mode:o}, not {want:o}")
+
+
+def archive_machines(path):
+    """The COFF machine of every member of an import library (an ar
+    archive), but its symbol and name tables: the file header's first field,
+    or, in a short import member (signatures 0 and 0xFFFF), the field after
+    its version."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"!<arch>\n", f"{path} is not an ar archive"
+    machines, at = set(), 8
+    while at + 60 <= len(data):
+        name, size = data[at:at + 16].strip(), int(data[at + 48:at + 58])
+        body = data[at + 60:at + 60 + size]
+        if name not in (b"/", b"//", b"/SYM64/"):
+            sig1, sig2 = struct.unpack_from("<HH", body)
+            machines.add(struct.unpack_from("<H", body, 6 if (sig1, sig2) == (0, 0xFFFF) else 0)[0])
+        at += 60 + size + (size & 1)
+    return machines
+
+
+def check_import_libraries(check, root, width):
+    """Both import libraries are of the width's machine: a host of the
+    other width would not link against them."""
+    for lib in ("lib/QUORVIX.lib", "lib/libQUORVIX.dll.a"):
+        machines = archive_machines(os.path.join(root, lib))
+        check(machines == {int(width["machine"], 16)},
+              f"{lib}: members of machine {sorted(hex(m) for m in machines)}, not the width's {width['machine']}")
