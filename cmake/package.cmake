@@ -22,12 +22,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/shipped.cmake)
 math(EXPR QUORVIX_BITS "8 * ${QUORVIX_POINTER_SIZE}")
 math(EXPR QUORVIX_OTHER_BITS "96 - ${QUORVIX_BITS}")
 include(${PROJECT_SOURCE_DIR}/cmake/version-resource.cmake)
-if(TARGET vexohwio_system)
-    quorvix_version_resource(vexohwio_system VEXOHWIO.DLL
-        "QUORVIX companion: the legacy BIOS area from the firmware-table service")
-    quorvix_version_resource(vexohwio_replay VEXOHWIO.DLL
-        "QUORVIX companion, replay build: serves a captured image (tests only, not for production)")
-endif()
+# The companions' version resources are given in companion/CMakeLists.txt.
 if(TARGET quorvix-inventory)
     quorvix_version_resource(quorvix-inventory quorvix-inventory.exe
         "QUORVIX inventory: shows what QUORVIX.dll delivers")

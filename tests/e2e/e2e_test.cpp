@@ -237,6 +237,23 @@ TEST_F(E2E, CompanionInCurrentDirectoryOrPathIsNotLoaded) {
     EXPECT_FALSE(fs::exists(Log())) << ReadText(Log());
 }
 
+// The companion of the other package beside the program (the file names
+// are the same): its load fails with ERROR_BAD_EXE_FORMAT, and the one
+// message says which width the program needs; the load fails as without a
+// companion.
+TEST_F(E2E, CompanionOfTheOtherWidthNamesTheWidthNeeded) {
+    const fs::path app = Dir("app");
+    const fs::path exe = PlaceHost(app, kHost61);
+    PlaceLibrary(app);
+    Copy(FromUnix(E2E_OTHER_WIDTH_COMPANION), app / "VEXOHWIO.DLL");
+    const HostRun run = RunHost(exe, {(app / "QUORVIX.dll").string()}, app, {}, work_);
+    EXPECT_TRUE(run.Has("load failed 1114")) << run.out;
+    const Boxes want = sizeof(void *) == 8
+                           ? Boxes{{"VEXOHWIO.DLL is not a 64-bit DLL (take the win64 package's)", "QUORVIX.DLL"}}
+                           : Boxes{{"VEXOHWIO.DLL is not a 32-bit DLL (take the win32 package's)", "QUORVIX.DLL"}};
+    EXPECT_EQ(run.boxes, want);
+}
+
 // The host executable's folder, and the folder of QUORVIX.dll, are each searched.
 TEST_F(E2E, CompanionIsFoundInTheHostFolderAndInTheLibraryFolder) {
     for (const bool beside_host : {true, false}) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "decode/bytes.h"
 #include "decode/decode.h"
@@ -48,8 +49,9 @@ bool FakeVersion(uint32_t size, VersionInfo *out) {
     return ok;
 }
 
-void *FakeLoad(const char *name) {
+void *FakeLoad(const char *name, uint32_t *load_error) {
     g_fake->log.push_back(std::string("load ") + name);
+    *load_error = g_fake->companion_present ? 0 : g_fake->companion_load_error;
     return g_fake->companion_present ? &g_companion_token : nullptr;
 }
 
@@ -222,7 +224,8 @@ void FakePlatform::SetFirmwareAnswer(const std::vector<uint8_t> &table, uint32_t
 }
 
 uintptr_t FakePlatform::Keep(const std::vector<uint8_t> &bytes) {
-    std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
+    std::unique_ptr<uint8_t[], HighDelete> block(static_cast<uint8_t *>(HighAllocate(bytes.size())));
+    if (!block) throw std::bad_alloc();
     if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
     const uintptr_t address = AddressOf(block.get());
     mappings[address] = std::move(block);
