@@ -66,7 +66,7 @@ unsigned CoreCount() {
     return info.dwNumberOfProcessors;
 }
 
-const char *VariantName() { return "windows-x86 (Wine)"; }
+const char *VariantName() { return sizeof(void *) == 8 ? "windows-x64 (wine64)" : "windows-x86 (Wine)"; }
 
 uint64_t RunThreads(unsigned n, void (*fn)(void *), void *const *args) {
     std::vector<ThreadStart> starts(n);
@@ -132,7 +132,7 @@ uint64_t NowNs() {
 
 unsigned CoreCount() { return std::thread::hardware_concurrency(); }
 
-const char *VariantName() { return "linux-x86-release"; }
+const char *VariantName() { return sizeof(void *) == 8 ? "linux-x64-release" : "linux-x86-release"; }
 
 uint64_t RunThreads(unsigned n, void (*fn)(void *), void *const *args) {
     std::vector<ThreadStart> starts(n);

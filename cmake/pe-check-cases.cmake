@@ -15,6 +15,10 @@ set(cases
 if(QUORVIX_POINTER_SIZE EQUAL 8)
     list(APPEND cases "no_high_entropy_va|-Wl,--disable-high-entropy-va|DllCharacteristics lack HIGH_ENTROPY_VA")
 endif()
+# Every fixture is built by one case, which holds the build tree's lock
+# (package_zip builds in it too): two builds at once in one Ninja tree would
+# race on its logs.
+set(fixtures "")
 set(allow ${CMAKE_BINARY_DIR}/pe-check-cases/imports.allow)
 file(WRITE ${allow} "KERNEL32.dll GetCurrentThreadId\n")
 foreach(case IN LISTS cases)
@@ -35,15 +39,14 @@ foreach(case IN LISTS cases)
         quorvix_dll_entry(${target})
         target_link_options(${target} PRIVATE ${options})
     endif()
-    add_test(NAME pe_check_case_${name}_build COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
-    set_tests_properties(pe_check_case_${name}_build PROPERTIES FIXTURES_SETUP pe_fixture_${name})
+    list(APPEND fixtures ${target})
     add_test(NAME pe_check_case_${name} COMMAND ${CMAKE_COMMAND}
         -DOBJDUMP=${QUORVIX_OBJDUMP} -DFORMAT=${QUORVIX_PE_FORMAT} -DMAX_VERSION=${QUORVIX_PE_MAX_VERSION}
         -DMAGIC=${QUORVIX_PE_MAGIC} -DMACHINE=${QUORVIX_PE_MACHINE}
         "-DCHARACTERISTICS=${QUORVIX_PE_CHARACTERISTICS}"
         -DMODULE=$<TARGET_FILE:${target}> -DALLOWLIST=${allow} -DEXPORTS=VEXOIoControl@1
         -P ${PROJECT_SOURCE_DIR}/cmake/check-pe.cmake)
-    set_tests_properties(pe_check_case_${name} PROPERTIES FIXTURES_REQUIRED pe_fixture_${name})
+    set_tests_properties(pe_check_case_${name} PROPERTIES FIXTURES_REQUIRED pe_fixtures)
     if(message)
         string(REPLACE " " "[ \n]+" message "${message}")
         set_tests_properties(pe_check_case_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${message}")
@@ -69,7 +72,7 @@ foreach(fact "MAGIC=${other_magic}|is not ${other_magic}" "MACHINE=${other_machi
         -DMAGIC=${QUORVIX_PE_MAGIC} -DMACHINE=${QUORVIX_PE_MACHINE} -D${define}
         -DMODULE=$<TARGET_FILE:pe_fixture_good> -DALLOWLIST=${allow} -DEXPORTS=VEXOIoControl@1
         -P ${PROJECT_SOURCE_DIR}/cmake/check-pe.cmake)
-    set_tests_properties(pe_check_case_other_width_${key} PROPERTIES FIXTURES_REQUIRED pe_fixture_good
+    set_tests_properties(pe_check_case_other_width_${key} PROPERTIES FIXTURES_REQUIRED pe_fixtures
         PASS_REGULAR_EXPRESSION "${message}")
 endforeach()
 
@@ -87,8 +90,7 @@ foreach(case "framed||" "frameless|-fomit-frame-pointer|sets up no frame")
             RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pe-check-cases)
         target_compile_options(${target} PRIVATE ${option})
         quorvix_dll_entry(${target})
-        add_test(NAME frames_case_${name}_build COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
-        set_tests_properties(frames_case_${name}_build PROPERTIES FIXTURES_SETUP pe_fixture_${name})
+        list(APPEND fixtures ${target})
     else()
         set(target pe_fixture_good)
     endif()
@@ -96,9 +98,12 @@ foreach(case "framed||" "frameless|-fomit-frame-pointer|sets up no frame")
         -DOBJDUMP=${QUORVIX_OBJDUMP} -DMODULE=$<TARGET_FILE:${target}> -DOWN=.
         "-DREQUIRED=${QUORVIX_SYMBOL_PREFIX}VEXOIoControl" "-DFRAME=${QUORVIX_FRAME}" -DSHARE=0
         -P ${PROJECT_SOURCE_DIR}/cmake/check-frames.cmake)
-    set_tests_properties(frames_case_${name} PROPERTIES FIXTURES_REQUIRED ${target})
+    set_tests_properties(frames_case_${name} PROPERTIES FIXTURES_REQUIRED pe_fixtures)
     if(message)
         string(REPLACE " " "[ \n]+" message "${message}")
         set_tests_properties(frames_case_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${message}")
     endif()
 endforeach()
+
+add_test(NAME pe_check_cases_build COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${fixtures})
+set_tests_properties(pe_check_cases_build PROPERTIES FIXTURES_SETUP pe_fixtures RESOURCE_LOCK quorvix_build_tree)

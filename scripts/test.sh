@@ -9,7 +9,14 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=${QUORVIX_JOBS:-$(nproc)}   # QUORVIX_JOBS: fewer on a shared machine
-run() { echo "+ $*"; "$@"; }
+# Each step says how long it took, so that a slow run shows where its time
+# went.
+run() {
+  local start=$SECONDS
+  echo "+ $*"
+  "$@"
+  echo "+ $((SECONDS - start)) s: $*"
+}
 
 # Every Wine prefix of the run has its server's pid beside it (PREFIX.server,
 # written by cmake/wine-run.sh): each server is stopped by its own prefix.
@@ -34,9 +41,23 @@ run cmake --build --preset windows-x64 --target package
 # gives the same zips byte for byte, at each width.
 run scripts/reproducible.sh "$jobs" windows-x86 windows-x64
 
-run ctest --preset windows-x86
+# Each fuzz target fuzzes half its usual time (QUORVIX_FUZZ_SECONDS, 60 s)
+# at each native width: 60 s in one run, as before the second width, and
+# the whole corpus replayed at both.  On two cores the fuzzers' fixed time
+# was a fifth of the run.
+fuzz_seconds=${QUORVIX_TEST_FUZZ_SECONDS:-30}
+for preset in linux-x86 linux-x64; do
+  run cmake --preset "$preset" -DQUORVIX_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
+done
+
+# Every case writes only where it alone writes (the header checks' objects,
+# the package tests' work folders after the zip they wait for), and the
+# Wine callers share a prefix through cmake/wine-run.sh's lock, so the
+# checks of what ships run in parallel too.
+run ctest --preset windows-x86 -j "$jobs"
 run ctest --preset windows-x86-tests -j "$jobs"
 run ctest --preset linux-x86 -j "$jobs"
-run ctest --preset windows-x64
+run ctest --preset windows-x64 -j "$jobs"
 run ctest --preset linux-x64 -j "$jobs"
+echo "$SECONDS s in all"
 echo "all tests passed"
