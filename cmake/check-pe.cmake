@@ -1,7 +1,9 @@
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
 # Checks a PE module: its format (FORMAT, objdump's name for it: pei-i386
-# when not given); an entry point that is set; the system versions it asks
-# for; the loader flags it carries (CHARACTERISTICS); its exports are
+# when not given), and when given its optional header's magic (MAGIC: PE32,
+# PE32+), its machine (MACHINE: 0x14C, 0x8664) and the DLL characteristics
+# it must set (CHARACTERISTICS, objdump's names); an entry point that is
+# set; the system versions it asks for; its exports are
 # exactly EXPORTS (name@ordinal, ';' separated); every function it imports
 # is in ALLOWLIST, one "DLL function" pair a line, reviewed for Windows XP
 # SP3.  A new import fails here until someone has checked it and added it
@@ -19,6 +21,26 @@ if(NOT dump MATCHES "file format ${FORMAT}\n")
     message(FATAL_ERROR "${MODULE} is not of format ${FORMAT}")
 endif()
 
+string(REPLACE "+" "[+]" magic "${MAGIC}")
+if(MAGIC AND NOT dump MATCHES "\nMagic[ \t]+[0-9a-fA-F]+[ \t]+\\(${magic}\\)\n")
+    string(REGEX MATCH "\nMagic[^\n]*" got "${dump}")
+    message(FATAL_ERROR "${MODULE} is not ${MAGIC}:${got}")
+endif()
+if(MACHINE)
+    # objdump -p does not print it: the file header's first field, after
+    # "PE\0\0" at the offset that the MZ header holds at 0x3C.
+    file(READ ${MODULE} at OFFSET 60 LIMIT 4 HEX)
+    string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" at "${at}")
+    math(EXPR at "0x${at} + 4")
+    file(READ ${MODULE} machine OFFSET ${at} LIMIT 2 HEX)
+    string(REGEX REPLACE "(..)(..)" "\\2\\1" machine "${machine}")
+    math(EXPR machine "0x${machine}")
+    math(EXPR want "${MACHINE}")
+    if(NOT machine EQUAL want)
+        math(EXPR machine "${machine}" OUTPUT_FORMAT HEXADECIMAL)
+        message(FATAL_ERROR "${MODULE}: machine ${machine}, not ${MACHINE}")
+    endif()
+endif()
 # A DLL whose entry symbol was missing at link time has entry point 0: the
 # loader never calls its DllMain.
 if(NOT dump MATCHES "AddressOfEntryPoint[ \t]+([0-9a-fA-F]+)\n")
@@ -128,4 +150,5 @@ if(NOT "${found}" STREQUAL "${want}")
 endif()
 list(LENGTH imports n)
 message(STATUS "${MODULE}: exports ${found}; ${n} imported functions, all on the allowlist;"
-               " operating system ${OSystem_version}, subsystem ${Subsystem_version}")
+               " operating system ${OSystem_version}, subsystem ${Subsystem_version}; ${MAGIC} ${MACHINE}"
+               " ${CHARACTERISTICS}")

@@ -25,32 +25,49 @@ elseif(QUORVIX_NATIVE_BITS STREQUAL "32")
 else()
     message(FATAL_ERROR "QUORVIX_NATIVE_BITS is 32 or 64, not '${QUORVIX_NATIVE_BITS}'")
 endif()
-if(QUORVIX_POINTER_SIZE EQUAL 8)
-    set(QUORVIX_ARCH x86_64)
-    set(QUORVIX_PE_FORMAT pei-x86-64)   # objdump's name of the format
-    set(QUORVIX_PE_MAX_VERSION 502)     # XP x64 and Server 2003 load system versions up to 5.2
-    # The loader flags every shipped module carries: relocatable, no
-    # executable data, and at x64 a base anywhere in the 64-bit space.
-    set(QUORVIX_PE_CHARACTERISTICS DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA)
-    set(QUORVIX_WIDTH_NAME 64-bit)      # how a version resource names the width
-else()
-    set(QUORVIX_ARCH i686)
-    set(QUORVIX_PE_FORMAT pei-i386)
-    set(QUORVIX_PE_MAX_VERSION 501)     # XP SP3: 5.1
-    set(QUORVIX_PE_CHARACTERISTICS DYNAMIC_BASE NX_COMPAT)
-    set(QUORVIX_WIDTH_NAME 32-bit)
-endif()
+# The facts of the width, from packaging/widths.json (which the SBOM and the
+# package test read too): QUORVIX_ARCH, QUORVIX_PE_FORMAT (objdump's name
+# of the format), QUORVIX_PE_MAX_VERSION (XP SP3 loads system versions up
+# to 5.1, XP x64 and Server 2003 up to 5.2), QUORVIX_PACKAGE (the zip's
+# suffix), QUORVIX_DLLTOOL_MACHINE, QUORVIX_PE_MAGIC, QUORVIX_PE_MACHINE,
+# QUORVIX_PE_CHARACTERISTICS (the loader flags every shipped module
+# carries), QUORVIX_WIDTH_NAME, QUORVIX_SYMBOL_PREFIX, QUORVIX_DLL_ENTRY,
+# QUORVIX_FRAME (base and stack register) and QUORVIX_OTHER_PACKAGE, the
+# suffix of the other width's zip.
+set(QUORVIX_WIDTHS_FILE ${PROJECT_SOURCE_DIR}/packaging/widths.json)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUORVIX_WIDTHS_FILE})
+file(READ ${QUORVIX_WIDTHS_FILE} _quorvix_widths)
+foreach(pair arch:ARCH pe_format:PE_FORMAT max_version:PE_MAX_VERSION package:PACKAGE
+             dlltool_machine:DLLTOOL_MACHINE pe_magic:PE_MAGIC machine:PE_MACHINE
+             symbol_prefix:SYMBOL_PREFIX dll_entry:DLL_ENTRY lib_machine:LIB_MACHINE
+             width_name:WIDTH_NAME)
+    string(REPLACE ":" ";" pair ${pair})
+    list(GET pair 0 key)
+    list(GET pair 1 var)
+    string(JSON QUORVIX_${var} GET "${_quorvix_widths}" ${QUORVIX_POINTER_SIZE} ${key})
+endforeach()
+foreach(pair dll_characteristics:PE_CHARACTERISTICS frame:FRAME)
+    string(REPLACE ":" ";" pair ${pair})
+    list(GET pair 0 key)
+    list(GET pair 1 var)
+    string(JSON n LENGTH "${_quorvix_widths}" ${QUORVIX_POINTER_SIZE} ${key})
+    set(QUORVIX_${var} "")
+    math(EXPR last "${n} - 1")
+    foreach(i RANGE ${last})
+        string(JSON item GET "${_quorvix_widths}" ${QUORVIX_POINTER_SIZE} ${key} ${i})
+        list(APPEND QUORVIX_${var} ${item})
+    endforeach()
+endforeach()
+math(EXPR other "12 - ${QUORVIX_POINTER_SIZE}")
+string(JSON QUORVIX_OTHER_PACKAGE GET "${_quorvix_widths}" ${other} package)
+unset(_quorvix_widths)
 set(QUORVIX_WIDTH_FLAG -m${QUORVIX_NATIVE_BITS})
 
 # A DLL of ours without the C runtime's start-up code: DllMain is its entry
-# point, under the name each width gives it (stdcall decorated at x86).  ld
-# only warns about a missing entry symbol and writes entry point 0, a DLL
-# that never initialises; --require-defined makes that a link error.
-if(QUORVIX_POINTER_SIZE EQUAL 8)
-    set(QUORVIX_DLL_ENTRY DllMain)
-else()
-    set(QUORVIX_DLL_ENTRY _DllMain@12)
-endif()
+# point, under the name each width gives it (QUORVIX_DLL_ENTRY: stdcall
+# decorated at x86).  ld only warns about a missing entry symbol and writes
+# entry point 0, a DLL that never initialises; --require-defined makes that
+# a link error.
 function(quorvix_dll_entry target)
     target_link_options(${target} PRIVATE -nostartfiles -Wl,--entry,${QUORVIX_DLL_ENTRY}
                         -Wl,--require-defined,${QUORVIX_DLL_ENTRY})

@@ -1,5 +1,7 @@
-# The release package, QUORVIX-<version>-win32.zip, made by
-# `cmake --build build/windows-x86 --target package` (CPack, ZIP):
+# The release package, QUORVIX-<version>-win32.zip for 32-bit programs
+# (`cmake --build build/windows-x86 --target package`) and
+# QUORVIX-<version>-win64.zip for 64-bit and Arm64EC ones (build/windows-x64),
+# both of the same layout (CPack, ZIP; the suffix is QUORVIX_PACKAGE):
 #
 #   bin/       QUORVIX.dll, the system VEXOHWIO.DLL, quorvix-inventory.exe
 #   include/   quorvix.h (configured with the version)
@@ -11,23 +13,30 @@
 #   LICENSE, README.txt, CHANGELOG.md, THIRD-PARTY-NOTICES.txt,
 #   sbom.spdx.json, SHA256SUMS
 #
-# Beside it: QUORVIX-<version>-win32-symbols.zip (a PDB per binary) and a
+# Beside it: QUORVIX-<version>-<suffix>-symbols.zip (a PDB per binary) and a
 # .sha256 of each zip.  The build tree keeps its own layout and its
 # symbols; only the package's copies are stripped.
 include(${PROJECT_SOURCE_DIR}/cmake/shipped.cmake)
+# The bits of this width and of the other, for README.txt and the CMake
+# package's version file.
+math(EXPR QUORVIX_BITS "8 * ${QUORVIX_POINTER_SIZE}")
+math(EXPR QUORVIX_OTHER_BITS "96 - ${QUORVIX_BITS}")
 include(${PROJECT_SOURCE_DIR}/cmake/version-resource.cmake)
 # The companions' version resources are given in companion/CMakeLists.txt.
-quorvix_version_resource(quorvix-inventory quorvix-inventory.exe
-    "QUORVIX inventory: shows what QUORVIX.dll delivers")
+if(TARGET quorvix-inventory)
+    quorvix_version_resource(quorvix-inventory quorvix-inventory.exe
+        "QUORVIX inventory: shows what QUORVIX.dll delivers")
+endif()
 
 # QUORVIX.lib for the Visual C++ linker.  MinGW's libQUORVIX.dll.a is
 # refused there under /SAFESEH; llvm-dlltool's import library is accepted
 # (lld-link /safeseh).  VEXOIoControl is cdecl: the symbol is
-# _VEXOIoControl, imported by its undecorated name.
+# _VEXOIoControl at x86, VEXOIoControl at x64, imported by its undecorated
+# name; llvm-dlltool's machine is the width's (QUORVIX_DLLTOOL_MACHINE).
 find_program(QUORVIX_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)
 set(QUORVIX_MSVC_IMPORT_LIB ${CMAKE_BINARY_DIR}/QUORVIX.lib)
 add_custom_command(OUTPUT ${QUORVIX_MSVC_IMPORT_LIB}
-    COMMAND ${QUORVIX_DLLTOOL} -m i386 -d ${PROJECT_SOURCE_DIR}/src/lifecycle/quorvix.def
+    COMMAND ${QUORVIX_DLLTOOL} -m ${QUORVIX_DLLTOOL_MACHINE} -d ${PROJECT_SOURCE_DIR}/src/lifecycle/quorvix.def
             -l ${QUORVIX_MSVC_IMPORT_LIB}
     DEPENDS ${PROJECT_SOURCE_DIR}/src/lifecycle/quorvix.def
     COMMENT "Import library for Visual C++: QUORVIX.lib")
@@ -54,7 +63,10 @@ install(FILES docs/inventory-json.md DESTINATION docs)
 install(FILES docs/inventory.schema.json DESTINATION docs)   # the tool's --json, format 2
 install(FILES CHANGELOG.md DESTINATION .)
 # The text files with Windows line ends, so that every Notepad shows them
-# as written; README.txt also gets the version.
+# as written; README.txt also gets the version and the width's names, for
+# its commands and for the other width's zip (QUORVIX_ARCH, QUORVIX_PACKAGE,
+# QUORVIX_OTHER_PACKAGE, QUORVIX_DLLTOOL_MACHINE, QUORVIX_LIB_MACHINE and
+# the bits of each width).
 set(VERSION ${PROJECT_VERSION})
 set(text ${CMAKE_BINARY_DIR}/packaging)
 foreach(pair LICENSE:LICENSE packaging/README.txt:README.txt packaging/replay-README.txt:replay/README.txt)
@@ -85,6 +97,7 @@ install(CODE "
     set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
     execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/sbom.py
                         --components ${PROJECT_SOURCE_DIR}/packaging/components.json
+                        --widths ${QUORVIX_WIDTHS_FILE} --pointer-size ${QUORVIX_POINTER_SIZE}
                         --out \${root} --version ${PROJECT_VERSION}
                         --epoch \${QUORVIX_SOURCE_DATE_EPOCH} --commit \${QUORVIX_SOURCE_COMMIT}
                         \${QUORVIX_PACKAGE_MAPS}
@@ -100,7 +113,7 @@ set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME QUORVIX)
 set(CPACK_PACKAGE_VENDOR "The QUORVIX developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME QUORVIX-${PROJECT_VERSION}-win32)
+set(CPACK_PACKAGE_FILE_NAME QUORVIX-${PROJECT_VERSION}-${QUORVIX_PACKAGE})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 # Strip the installed copies (the build tree keeps its debug sections; the
 # PDBs go to the symbols zip).

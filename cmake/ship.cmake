@@ -1,4 +1,4 @@
-# QUORVIX.dll: PE32, one export (VEXOIoControl at ordinal 1, from the .def
+# QUORVIX.dll: PE32 (x86) or PE32+ (x64), one export (VEXOIoControl at ordinal 1, from the .def
 # file), an import library for hosts, and a version resource.
 add_library(QUORVIX SHARED
     src/lifecycle/dllmain.cpp
@@ -49,6 +49,8 @@ function(quorvix_pe_check name module allowlist)
             -DFORMAT=${QUORVIX_PE_FORMAT}
             -DMAX_VERSION=${QUORVIX_PE_MAX_VERSION}
             "-DCHARACTERISTICS=${QUORVIX_PE_CHARACTERISTICS}"
+            -DMAGIC=${QUORVIX_PE_MAGIC}
+            -DMACHINE=${QUORVIX_PE_MACHINE}
             -DMODULE=$<TARGET_FILE:${module}>
             -DALLOWLIST=${allowlist}
             -DWIDTH_ALLOWLIST=${width_allowlist}
@@ -56,6 +58,8 @@ function(quorvix_pe_check name module allowlist)
             -P ${PROJECT_SOURCE_DIR}/cmake/check-pe.cmake)
 endfunction()
 quorvix_pe_check(quorvix QUORVIX ${PROJECT_SOURCE_DIR}/src/lifecycle/imports.allow "VEXOIoControl@1")
+# ... and the checks themselves fire on a DLL with one fault each.
+include(${PROJECT_SOURCE_DIR}/cmake/pe-check-cases.cmake)
 # Without the C runtime's start-up code no static initializer would ever
 # run: the DLL must have none (its globals are zero or constant at load).
 find_program(QUORVIX_NM NAMES ${QUORVIX_ARCH}-w64-mingw32-nm REQUIRED)

@@ -4,8 +4,23 @@
 #   a link map beside it, from which the SBOM reads what the binary takes
 #   from the toolchain's libraries;
 #   the link launcher that keeps build folders out of the PDB.
-# QUORVIX_SHIPPED holds "target;folder in the package" pairs as target:folder.
-set(QUORVIX_SHIPPED QUORVIX:bin vexohwio_system:bin quorvix-inventory:bin vexohwio_replay:replay)
+# QUORVIX_SHIPPED holds "target;folder in the package" pairs as target:folder,
+# of the targets this width builds (QUORVIX_PARTS in CMakeLists.txt);
+# QUORVIX_UNSHIPPED the "folder/file" of those it does not build yet.
+set(QUORVIX_SHIPPED "")
+set(QUORVIX_UNSHIPPED "")
+foreach(pair QUORVIX:bin:QUORVIX.dll vexohwio_system:bin:VEXOHWIO.DLL
+             quorvix-inventory:bin:quorvix-inventory.exe vexohwio_replay:replay:VEXOHWIO.DLL)
+    string(REPLACE ":" ";" pair ${pair})
+    list(GET pair 0 target)
+    list(GET pair 1 folder)
+    if(TARGET ${target})
+        list(APPEND QUORVIX_SHIPPED ${target}:${folder})
+    else()
+        list(GET pair 2 file)
+        list(APPEND QUORVIX_UNSHIPPED ${folder}/${file})
+    endif()
+endforeach()
 
 # quorvix_shipped_pair(PAIR TARGET_VAR FOLDER_VAR): splits target:folder.
 macro(quorvix_shipped_pair pair target_var folder_var)
@@ -40,17 +55,24 @@ separate_arguments(QUORVIX_PACKAGE_SYMBOLS UNIX_COMMAND \"${symbols}\")
 ")
 
 # Every shipped binary keeps its frame pointers (cmake/options.cmake): its
-# entry points and most of its own functions set up an EBP frame.  The
-# tool's own functions are told from the prebuilt C++ library's by their
-# namespaces.
-set(own_code "<(__ZN9inventory|__ZN7quorvix|__ZN8vexohwio|_wmain>)")
-foreach(check "QUORVIX;.;_VEXOIoControl,_DllMain@12" "vexohwio_system;.;_VXHW_NT_MapMemory,_DllMain@12"
-              "vexohwio_replay;.;_VXHW_NT_MapMemory,_DllMain@12" "quorvix-inventory;${own_code};_wmain")
+# entry points and most of its own functions set up a frame.  The tool's
+# own functions are told from the prebuilt C++ library's by their
+# namespaces.  Symbols as the width names them: a cdecl C name and a C++
+# one with the width's prefix, DllMain as QUORVIX_DLL_ENTRY.
+set(p ${QUORVIX_SYMBOL_PREFIX})
+set(own_code "<(${p}_ZN9inventory|${p}_ZN7quorvix|${p}_ZN8vexohwio|${p}wmain>)")
+foreach(check "QUORVIX;.;${p}VEXOIoControl,${QUORVIX_DLL_ENTRY}"
+              "vexohwio_system;.;${p}VXHW_NT_MapMemory,${QUORVIX_DLL_ENTRY}"
+              "vexohwio_replay;.;${p}VXHW_NT_MapMemory,${QUORVIX_DLL_ENTRY}"
+              "quorvix-inventory;${own_code};${p}wmain")
     list(GET check 0 target)
     list(GET check 1 own)
     list(GET check 2 required)
     string(REPLACE "," ";" required "${required}")
-    add_test(NAME frames_${target} COMMAND ${CMAKE_COMMAND}
-        -DOBJDUMP=${QUORVIX_OBJDUMP} -DMODULE=$<TARGET_FILE:${target}> -DOWN=${own}
-        "-DREQUIRED=${required}" -DSHARE=80 -P ${PROJECT_SOURCE_DIR}/cmake/check-frames.cmake)
+    if(TARGET ${target})
+        add_test(NAME frames_${target} COMMAND ${CMAKE_COMMAND}
+            -DOBJDUMP=${QUORVIX_OBJDUMP} -DMODULE=$<TARGET_FILE:${target}> -DOWN=${own}
+            "-DREQUIRED=${required}" "-DFRAME=${QUORVIX_FRAME}" -DSHARE=80
+            -P ${PROJECT_SOURCE_DIR}/cmake/check-frames.cmake)
+    endif()
 endforeach()

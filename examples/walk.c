@@ -104,7 +104,9 @@ int main(void) {
     EntryPointRecord ep;
     LibraryInfoRecord info;
     uint32_t got = 0;
-    if (!dll || !(query = (QueryFn)GetProcAddress(dll, "VEXOIoControl"))) {
+    /* Through void (*)(void), the type that converts to any function type
+     * without a warning: FARPROC returns int at x86 and INT_PTR at x64. */
+    if (!dll || !(query = (QueryFn)(void (*)(void))GetProcAddress(dll, "VEXOIoControl"))) {
         printf("QUORVIX.dll did not load (error %lu)\n", (unsigned long)GetLastError());
         return 2;
     }

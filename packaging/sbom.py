@@ -9,7 +9,8 @@ its Debian package with dpkg-query, which also gives the version.  Times
 and the document namespace come from the commit (SOURCE_DATE_EPOCH), so
 the same commit gives the same bytes.
 
-  sbom.py --components packaging/components.json --out DIR --version 1.1.0
+  sbom.py --components packaging/components.json --widths packaging/widths.json
+          --pointer-size 4 --out DIR --version 1.1.0
           --epoch N --commit SHA --binary bin/QUORVIX.dll=QUORVIX.map ...
 """
 import argparse
@@ -103,7 +104,7 @@ def gather(args, config):
 
 def sbom(args, config, binaries, versions):
     created = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(args.epoch))
-    doc_name = f"QUORVIX-{args.version}-win32"
+    doc_name = f"QUORVIX-{args.version}-{args.width['package']}"
     namespace = SPDX_NAMESPACE_BASE + doc_name + "-" + str(
         uuid.uuid5(uuid.NAMESPACE_URL, f"quorvix:{args.commit}:{args.epoch}"))
     top = "SPDXRef-Package-QUORVIX"
@@ -190,6 +191,8 @@ def notices(args, config, binaries, versions):
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--components", required=True)
+    p.add_argument("--widths", required=True, help="packaging/widths.json")
+    p.add_argument("--pointer-size", required=True, choices=["4", "8"])
     p.add_argument("--binary", action="append", required=True, help="PATH-IN-PACKAGE=LINK-MAP")
     p.add_argument("--out", required=True, help="folder for sbom.spdx.json and THIRD-PARTY-NOTICES.txt")
     p.add_argument("--version", required=True)
@@ -198,6 +201,11 @@ def main():
     args = p.parse_args()
     with open(args.components, encoding="utf-8") as f:
         config = json.load(f)
+    with open(args.widths, encoding="utf-8") as f:
+        args.width = json.load(f)[args.pointer_size]
+    # The toolchain's packages under the width's names.
+    config["components"] = {k.format(debian_arch=args.width["debian_arch"]): v
+                            for k, v in config["components"].items()}
     binaries, used = gather(args, config)
     versions = {package: installed_version(package) for package in used}
     with open(os.path.join(args.out, "sbom.spdx.json"), "w", encoding="utf-8", newline="\n") as f:

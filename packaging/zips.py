@@ -2,6 +2,7 @@
 """The release zips as the same bytes from the same commit.
 
   zips.py --zip QUORVIX-V-win32.zip --out DIR --epoch N [--symbol PATH-IN-ZIP=FILE ...]
+  (or QUORVIX-V-win64.zip: the symbols zip takes the zip's name)
 
 Writes the zip anew with its entries sorted by name, every time the
 commit's (SOURCE_DATE_EPOCH) and fixed permissions; with --symbol, the

@@ -27,17 +27,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The x64 presets so far: QUORVIX.dll with its checks, and the native
-# 64-bit build of the library's tests and fuzzers.
+# The x64 presets so far: what ships for 64-bit hosts with its checks and
+# the win64 zip, and the native 64-bit build of the library's tests and
+# fuzzers.
 for preset in windows-x86 windows-x86-tests linux-x86 windows-x64 linux-x64; do
   run cmake --preset "$preset" >/dev/null
   run cmake --build --preset "$preset" -j "$jobs"
 done
-# The release zip, which the windows-x86 tests unpack and use.
+# The release zips of both widths, which each preset's tests unpack and use.
 run cmake --build --preset windows-x86 --target package
+run cmake --build --preset windows-x64 --target package
 # The same commit, built again in another folder on another file system,
-# gives the same zips byte for byte.
-run scripts/reproducible.sh "$jobs"
+# gives the same zips byte for byte, at each width.
+run scripts/reproducible.sh "$jobs" windows-x86 windows-x64
 
 # Each fuzz target fuzzes half its usual time (QUORVIX_FUZZ_SECONDS, 60 s)
 # at each native width: 60 s in one run, as before the second width, and

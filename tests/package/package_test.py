@@ -4,6 +4,7 @@
   contents  the zip's files, checksums, stripped binaries, version numbers,
             the SBOM and the notices, the symbols zip, the .sha256 files
   source-date  cpack with SOURCE_DATE_EPOCH set: that time everywhere
+  cmake-config  the CMake package's version file and import library choice
   hosts     hosts built against the unpacked package (MinGW and the Visual
             C++ ABI, with and without dllimport, both import libraries),
             examples/walk.c with both toolchains and a CMake project that
@@ -54,16 +55,23 @@ def check(cond, message):
         raise Failure(message)
 
 
-def unpack(zip_path, work, version):
+def width_facts(source, pointer_size):
+    """The width's entry of packaging/widths.json: the zip's suffix, the PE
+    machine, the tools' names; the same file the build reads them from."""
+    with open(os.path.join(source, "packaging", "widths.json"), encoding="utf-8") as f:
+        return json.load(f)[str(pointer_size)]
+
+
+def unpack(zip_path, work, version, width):
     check(os.path.isfile(zip_path), f"{zip_path} is missing: build the 'package' target first")
-    check(os.path.basename(zip_path) == f"QUORVIX-{version}-win32.zip",
-          f"{zip_path}: the name does not carry the version {version}")
+    top = f"QUORVIX-{version}-{width['package']}"
+    check(os.path.basename(zip_path) == top + ".zip",
+          f"{zip_path}: the name does not carry the version {version} and the width {width['package']}")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     with zipfile.ZipFile(zip_path) as z:
         names = z.namelist()
         z.extractall(work)
-    top = f"QUORVIX-{version}-win32"
     check(all(n.startswith(top + "/") for n in names), f"not every entry is inside {top}/: {names}")
     return os.path.join(work, top), sorted(n[len(top) + 1:] for n in names if not n.endswith("/"))
 
@@ -112,8 +120,9 @@ def version_strings(data):
 
 
 def check_contents(args):
-    root, files = unpack(args.zip, args.work, args.version)
-    expected = EXPECTED_FILES
+    root, files = unpack(args.zip, args.work, args.version, args.width)
+    binaries = [b for b in BINARIES if b not in args.unshipped]
+    expected = sorted(set(EXPECTED_FILES) - set(args.unshipped))
     check(files == expected,
           f"the package holds\n  {files}\nexpected\n  {expected}")
 
@@ -146,19 +155,21 @@ def check_contents(args):
     check(f"QUORVIX {args.version}" in readme, "README.txt does not carry the version")
     for name in files:
         check(name in readme, f"README.txt does not describe {name}")
-    readme_commands.check_listed(check, readme, args.version)
+    readme_commands.check_listed(check, readme, args.version, args.width)
     release_files.check_modes(check, args.zip)
     with open(os.path.join(root, SAMPLE), "rb") as f, \
             open(os.path.join(args.source, "fixtures", "public", "u-root", os.path.basename(SAMPLE)), "rb") as g:
         check(f.read() == g.read(), f"{SAMPLE} is not the fixture's bytes")
 
-    # The binaries: PE32 i386, stripped, each with the one version number.
+    # The binaries: the width's machine (i386, AMD64), stripped, each with
+    # the one version number.
     major, minor, patch = args.version.split(".")
-    for name in BINARIES:
+    for name in binaries:
         with open(os.path.join(root, name), "rb") as f:
             data = f.read()
         machine, nsym, sections = pe_sections(data)
-        check(machine == 0x14C, f"{name}: not i386 (machine {machine:#x})")
+        check(machine == int(args.width["machine"], 16),
+              f"{name}: machine {machine:#x}, not the width's {args.width['machine']}")
         debug = [s for s in sections if s.startswith(".debug") or s.startswith("/")]
         check(nsym == 0 and not debug,
               f"{name} is not stripped: symbols {nsym}, sections {sections}")
@@ -173,13 +184,15 @@ def check_contents(args):
         header = f.read()
     check(f'#define QUORVIX_VERSION "{args.version}"' in header, "quorvix.h: QUORVIX_VERSION is not the package's")
     check("@" not in re.sub(r"/\*.*?\*/", "", header, flags=re.S), "quorvix.h: an unconfigured @VARIABLE@")
-    release_files.check_sbom(check, root, args.version, BINARIES)
-    release_files.check_notices(check, root)
+    release_files.check_sbom(check, root, args.version, binaries, args.width)
+    release_files.check_notices(check, root, binaries, args.width)
     release_files.check_symbols(check, run, args.pdbutil, args.zip, root, os.path.join(args.work, "symbols"),
-                                BINARIES)
+                                binaries)
     release_files.check_checksum_files(check, args.zip)
+    release_files.check_import_libraries(check, root, args.width)
     print(f"package contents: {len(files)} files, checksums, stripped binaries, version {args.version},"
-          f" SBOM, notices, {len(BINARIES)} PDBs matching their binaries")
+          f" SBOM, notices, {len(binaries)} PDBs matching their binaries, binaries and import libraries"
+          f" of machine {args.width['machine']} ({args.width['package']})")
 
 
 # ---- hosts -----------------------------------------------------------------
@@ -221,14 +234,13 @@ def run_walk(args, exe, image=None):
 
 
 def check_hosts(args):
-    root, _ = unpack(args.zip, args.work, args.version)
+    root, _ = unpack(args.zip, args.work, args.version, args.width)
     hosts = builds.host_matrix(args, run, root) + builds.def_file_hosts(args, run, root)
     walks = builds.walk_programs(args, run, root)
     readme_hosts, readme_walks = readme_commands.build_hosts(args, run, root)
     hosts += readme_hosts
     walks += readme_walks
     consumers = builds.cmake_consumer(args, run, root)
-    builds.cmake_package_choices(args, root)
     # Not NT 6.2, for every program in this prefix: the library reads the
     # BIOS area through VEXOHWIO.DLL.
     run([args.wine_run, args.prefix, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", "win7", "/f"])
@@ -283,6 +295,19 @@ def check_hosts(args):
           f" Wine's table, {sum(want)} of {os.path.basename(args.image)}")
 
 
+def check_cmake_config(args):
+    """The CMake package's choices, which need no compiler and no Wine: a
+    project of the other width is sent to the other zip, one of the zip's
+    width gets the import library that fits its compiler."""
+    root, _ = unpack(args.zip, args.work, args.version, args.width)
+    try:
+        builds.cmake_package_choices(args, root, width_facts(args.source, 12 - int(args.pointer_size)))
+    except AssertionError as e:
+        raise Failure(str(e)) from e
+    print(f"CMake package: a {96 - args.width['bits']}-bit project refused with the other zip's name,"
+          f" both import libraries chosen by ABI")
+
+
 def check_source_date(args):
     """SOURCE_DATE_EPOCH from the environment overrides the commit's time:
     cpack run with it into a folder of its own stamps that time on every
@@ -297,8 +322,8 @@ def check_source_date(args):
         with zipfile.ZipFile(z) as f:
             stamps = {i.date_time for i in f.infolist()}
         check(stamps == {when}, f"{z}: entry times {sorted(stamps)}, not {when}")
-    root, _ = unpack(zip_path, os.path.join(args.work, "unpacked"), args.version)
-    for name in BINARIES:
+    root, _ = unpack(zip_path, os.path.join(args.work, "unpacked"), args.version, args.width)
+    for name in (b for b in BINARIES if b not in args.unshipped):
         with open(os.path.join(root, name), "rb") as f:
             data = f.read()
         pe = struct.unpack_from("<I", data, 0x3C)[0]
@@ -312,7 +337,7 @@ def check_source_date(args):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("check", choices=["contents", "hosts", "source-date"])
+    p.add_argument("check", choices=["contents", "hosts", "cmake-config", "source-date"])
     p.add_argument("--zip", required=True)
     p.add_argument("--version", required=True)
     p.add_argument("--work", required=True, help="folder to unpack into (emptied first)")
@@ -326,14 +351,19 @@ def main():
     p.add_argument("--cmake")
     p.add_argument("--cpack")
     p.add_argument("--cpack-config", help="the build tree's CPackConfig.cmake")
-    p.add_argument("--source", help="the source tree")
+    p.add_argument("--source", required=True, help="the source tree")
+    p.add_argument("--pointer-size", required=True, choices=["4", "8"], help="the width: packaging/widths.json's key")
+    p.add_argument("--unshipped", action="append", default=[],
+                   help="a binary of BINARIES this width does not build yet (folder/file)")
     p.add_argument("--wine-run")
     p.add_argument("--prefix", help="Wine prefix")
     p.add_argument("--image", help="captured machine for the replay companion")
     p.add_argument("--dmidecode-text", help="dmidecode's text of the same machine")
     args = p.parse_args()
+    args.width = width_facts(args.source, args.pointer_size)
     try:
-        {"contents": check_contents, "hosts": check_hosts, "source-date": check_source_date}[args.check](args)
+        {"contents": check_contents, "hosts": check_hosts, "cmake-config": check_cmake_config,
+         "source-date": check_source_date}[args.check](args)
     except Failure as e:
         print(f"FAILED: {e}", file=sys.stderr)
         return 1

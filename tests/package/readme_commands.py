@@ -4,21 +4,23 @@ package test that does the same with clang and lld-link).
 
 A command is a line indented by four spaces that starts with a program's
 name; a command README.txt gives and this file does not know fails, and so
-does a known one README.txt no longer gives."""
+does a known one README.txt no longer gives.  Each zip's README.txt gives
+the commands of its width: {arch}, {dlltool_machine}, {lib_machine} and
+{package} below are packaging/widths.json's."""
 import os
 import re
 import shutil
 import subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROGRAMS = ("i686-w64-mingw32-gcc", "i686-w64-mingw32-dlltool", "llvm-dlltool", "clang", "cl", "link", "lib",
+PROGRAMS = ("{arch}-w64-mingw32-gcc", "{arch}-w64-mingw32-dlltool", "llvm-dlltool", "clang", "cl", "link", "lib",
             "cmake", "quorvix-inventory.exe")
 
 # Built and run from the package folder, then run under Wine from bin/.
-HOSTS = ["i686-w64-mingw32-gcc -I include host.c lib/libQUORVIX.dll.a -o host.exe",
-         'clang --target=i686-w64-mingw32 -I include host.c lib/libQUORVIX.dll.a -o host.exe'
-         ' -L "$(dirname "$(i686-w64-mingw32-gcc -print-libgcc-file-name)")"',
-         "i686-w64-mingw32-gcc -I include examples/walk.c -o bin/walk.exe"]
+HOSTS = ["{arch}-w64-mingw32-gcc -I include host.c lib/libQUORVIX.dll.a -o host.exe",
+         'clang --target={arch}-w64-mingw32 -I include host.c lib/libQUORVIX.dll.a -o host.exe'
+         ' -L "$(dirname "$({arch}-w64-mingw32-gcc -print-libgcc-file-name)")"',
+         "{arch}-w64-mingw32-gcc -I include examples/walk.c -o bin/walk.exe"]
 # Run from bin/ under Wine; the capture of this machine before its replay.
 TOOL = [r"quorvix-inventory.exe --image ..\replay\Lenovo-ThinkPad-T480.bin",
         "quorvix-inventory.exe --dump-bin machine.bin",
@@ -27,26 +29,31 @@ TOOL = [r"quorvix-inventory.exe --image ..\replay\Lenovo-ThinkPad-T480.bin",
 # the Visual C++ ones by clang for the Visual C++ ABI and lld-link
 # (builds.host_matrix, builds.walk_programs), the CMake one by the consumer
 # (builds.cmake_consumer).
-ELSEWHERE = ["i686-w64-mingw32-dlltool -d lib/quorvix.def -D QUORVIX.dll -l libQUORVIX.dll.a",
-             "llvm-dlltool -m i386 -d lib/quorvix.def -l QUORVIX.lib",
-             r"lib /def:lib\quorvix.def /machine:x86 /out:QUORVIX.lib",
+ELSEWHERE = ["{arch}-w64-mingw32-dlltool -d lib/quorvix.def -D QUORVIX.dll -l libQUORVIX.dll.a",
+             "llvm-dlltool -m {dlltool_machine} -d lib/quorvix.def -l QUORVIX.lib",
+             r"lib /def:lib\quorvix.def /machine:{lib_machine} /out:QUORVIX.lib",
              "cl /c /I include host.c", r"link host.obj lib\QUORVIX.lib",
              r"cl /I include examples\walk.c /Fe:bin\walk.exe",
-             "cmake -DQUORVIX_DIR=/path/QUORVIX-{version}-win32/lib/cmake/QUORVIX ..."]
+             "cmake -DQUORVIX_DIR=/path/QUORVIX-{version}-{package}/lib/cmake/QUORVIX ..."]
 
 
-def given(readme):
+def known(commands, width, version=""):
+    """commands with the width's names and the version filled in."""
+    return [c.format(version=version, **width) for c in commands]
+
+
+def given(readme, width):
     """The commands of README.txt's text, in order."""
-    first = "|".join(re.escape(p) for p in PROGRAMS)
+    first = "|".join(re.escape(p) for p in known(PROGRAMS, width))
     return re.findall(rf"^    ((?:{first}) .*?)\r?$", readme, re.M)
 
 
-def check_listed(check, readme, version):
-    commands = given(readme)
-    known = HOSTS + TOOL + [c.format(version=version) for c in ELSEWHERE]
-    check(sorted(commands) == sorted(known),
+def check_listed(check, readme, version, width):
+    commands = given(readme, width)
+    run = known(HOSTS, width) + TOOL + known(ELSEWHERE, width, version)
+    check(sorted(commands) == sorted(run),
           "README.txt's commands and the ones the package test runs differ:\n"
-          f"  not run: {sorted(set(commands) - set(known))}\n  no longer given: {sorted(set(known) - set(commands))}")
+          f"  not run: {sorted(set(commands) - set(run))}\n  no longer given: {sorted(set(run) - set(commands))}")
 
 
 def build_hosts(args, run, root):
@@ -54,9 +61,9 @@ def build_hosts(args, run, root):
     is moved to bin/ under a name of its own.  Returns the hosts' programs
     and walk.c's."""
     shutil.copyfile(os.path.join(HERE, "host.c"), os.path.join(root, "host.c"))
-    tools = {"i686-w64-mingw32-gcc": args.mingw_cc, "clang": args.clang}
+    tools = {f"{args.width['arch']}-w64-mingw32-gcc": args.mingw_cc, "clang": args.clang}
     hosts, walks = [], []
-    for n, command in enumerate(HOSTS):
+    for n, command in enumerate(known(HOSTS, args.width)):
         word, rest = command.split(" ", 1)
         run(["sh", "-c", f"'{tools[word]}' {rest}"], cwd=root)
         made = os.path.join(root, command.split(" -o ")[1].split()[0])

@@ -5,21 +5,34 @@ import hashlib
 import json
 import os
 import re
+import struct
 import subprocess
 import uuid
 import zipfile
 
-# What the binaries are built from, by Debian package: the test's own list,
-# not the one the SBOM is made from.
+# What the binaries are built from, by Debian package (the width's
+# toolchain: {debian_arch} is packaging/widths.json's): the test's own
+# list, not the one the SBOM is made from.  The tool takes all of them, the
+# DLLs only the mingw-w64 runtime's import stubs.
 COMPONENTS = {
     "libcli11-dev": "CLI11",
     "nlohmann-json3-dev": "nlohmann-json",
-    "gcc-mingw-w64-i686-win32": "GCC runtime library (libgcc)",
-    "g++-mingw-w64-i686-win32": "GNU C++ library (libstdc++)",
-    "mingw-w64-i686-dev": "mingw-w64 runtime",
+    "gcc-mingw-w64-{debian_arch}-win32": "GCC runtime library (libgcc)",
+    "g++-mingw-w64-{debian_arch}-win32": "GNU C++ library (libstdc++)",
+    "mingw-w64-{debian_arch}-dev": "mingw-w64 runtime",
 }
+TOOL = "bin/quorvix-inventory.exe"
 # What the DLLs must not name: they link neither C start-up code nor libgcc.
 DLLS = ["bin/QUORVIX.dll", "bin/VEXOHWIO.DLL", "replay/VEXOHWIO.DLL"]
+
+
+def components(binaries, width):
+    """{Debian package: name} of what the shipped binaries contain: every
+    component with the tool, the runtime alone without it."""
+    every = {p.format(debian_arch=width["debian_arch"]): n for p, n in COMPONENTS.items()}
+    if TOOL in binaries:
+        return every
+    return {p: n for p, n in every.items() if n == "mingw-w64 runtime"}
 
 
 def installed(package):
@@ -27,7 +40,7 @@ def installed(package):
                           stdout=subprocess.PIPE, text=True).stdout
 
 
-def check_sbom(check, root, version, binaries):
+def check_sbom(check, root, version, binaries, width):
     with open(os.path.join(root, "sbom.spdx.json"), encoding="utf-8") as f:
         doc = json.load(f)
     for key in ("spdxVersion", "dataLicense", "SPDXID", "name", "documentNamespace", "creationInfo",
@@ -35,6 +48,7 @@ def check_sbom(check, root, version, binaries):
         check(key in doc, f"sbom.spdx.json: no {key}")
     check(doc["spdxVersion"] == "SPDX-2.3" and doc["dataLicense"] == "CC0-1.0"
           and doc["SPDXID"] == "SPDXRef-DOCUMENT", "sbom.spdx.json: not an SPDX 2.3 document")
+    check(doc["name"] == f"QUORVIX-{version}-{width['package']}", f"sbom.spdx.json: named {doc['name']}")
     check(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", doc["creationInfo"]["created"])
           and doc["creationInfo"]["creators"], f"sbom.spdx.json: creationInfo {doc['creationInfo']}")
     check(re.match(r"https?://", doc["documentNamespace"]), "sbom.spdx.json: documentNamespace is no URI")
@@ -52,7 +66,8 @@ def check_sbom(check, root, version, binaries):
     for p in doc["packages"]:
         for ref in p.get("externalRefs", []):
             by_purl[ref["referenceLocator"].split("?")[0]] = p
-    for package, name in COMPONENTS.items():
+    wanted = components(binaries, width)
+    for package, name in wanted.items():
         v = installed(package)
         p = by_purl.get(f"pkg:deb/debian/{package}@{v.replace('+', '%2B')}")
         check(p, f"sbom.spdx.json: no component of the Debian package {package} {v}")
@@ -69,19 +84,23 @@ def check_sbom(check, root, version, binaries):
         if r["relationshipType"] in ("CONTAINS", "STATIC_LINK") and r["spdxElementId"] in packages:
             contains.setdefault(packages[r["spdxElementId"]]["name"], set()).add(
                 packages[r["relatedSpdxElement"]]["name"])
-    tool = contains.get("bin/quorvix-inventory.exe", set())
-    check(set(COMPONENTS.values()) <= tool, f"sbom.spdx.json: the tool contains {sorted(tool)}")
-    for dll in DLLS:
+    if TOOL in binaries:
+        tool = contains.get(TOOL, set())
+        check(set(wanted.values()) <= tool, f"sbom.spdx.json: the tool contains {sorted(tool)}")
+    for dll in (d for d in DLLS if d in binaries):
         check(contains.get(dll) == {"mingw-w64 runtime"}, f"sbom.spdx.json: {dll} contains {contains.get(dll)}")
 
 
-def check_notices(check, root):
+def check_notices(check, root, binaries, width):
     with open(os.path.join(root, "THIRD-PARTY-NOTICES.txt"), encoding="utf-8") as f:
         text = f.read()
-    for package, name in COMPONENTS.items():
+    for package, name in components(binaries, width).items():
         upstream = re.match(r"\d+(\.\d+)*", installed(package)).group(0)
         check(f"{name} {upstream}" in text, f"THIRD-PARTY-NOTICES.txt does not name {name} {upstream}")
-    for dll in DLLS:
+        # (its "Debian:" lines are wrapped, at spaces and after hyphens)
+        check(package in re.sub(r"\s*\n\s*", "", text),
+              f"THIRD-PARTY-NOTICES.txt does not name the Debian package {package}")
+    for dll in (d for d in DLLS if d in binaries):
         block = text.split(f"  {dll}\n")[1].split("\n\n")[0].split("\n  ")[0]
         check("libgcc" not in block and "crt2" not in block, f"THIRD-PARTY-NOTICES.txt: {dll}: {block}")
 
@@ -143,3 +162,31 @@ def check_modes(check, zip_path):
                 want = 0o100755 if i.filename.lower().endswith((".exe", ".dll")) else 0o100644
             check(i.create_system == 3 and mode == want,
                   f"{path}: {i.filename}: made on system {i.create_system}, mode {mode:o}, not {want:o}")
+
+
+def archive_machines(path):
+    """The COFF machine of every member of an import library (an ar
+    archive), but its symbol and name tables: the file header's first field,
+    or, in a short import member (signatures 0 and 0xFFFF), the field after
+    its version."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"!<arch>\n", f"{path} is not an ar archive"
+    machines, at = set(), 8
+    while at + 60 <= len(data):
+        name, size = data[at:at + 16].strip(), int(data[at + 48:at + 58])
+        body = data[at + 60:at + 60 + size]
+        if name not in (b"/", b"//", b"/SYM64/"):
+            sig1, sig2 = struct.unpack_from("<HH", body)
+            machines.add(struct.unpack_from("<H", body, 6 if (sig1, sig2) == (0, 0xFFFF) else 0)[0])
+        at += 60 + size + (size & 1)
+    return machines
+
+
+def check_import_libraries(check, root, width):
+    """Both import libraries are of the width's machine: a host of the
+    other width would not link against them."""
+    for lib in ("lib/QUORVIX.lib", "lib/libQUORVIX.dll.a"):
+        machines = archive_machines(os.path.join(root, lib))
+        check(machines == {int(width["machine"], 16)},
+              f"{lib}: members of machine {sorted(hex(m) for m in machines)}, not the width's {width['machine']}")

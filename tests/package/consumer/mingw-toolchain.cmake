@@ -1,11 +1,17 @@
 # A MinGW-w64 toolchain file as cross builds write it: find_package looks
 # only inside the MinGW root, so a package elsewhere is named by QUORVIX_DIR.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-if(NOT CMAKE_C_COMPILER)
-    set(CMAKE_C_COMPILER i686-w64-mingw32-gcc)
+# QUORVIX_CONSUMER_ARCH is the processor of the triple: i686 (when not
+# given) or x86_64.
+set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORVIX_CONSUMER_ARCH)
+if(NOT QUORVIX_CONSUMER_ARCH)
+    set(QUORVIX_CONSUMER_ARCH i686)
 endif()
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${QUORVIX_CONSUMER_ARCH})
+if(NOT CMAKE_C_COMPILER)
+    set(CMAKE_C_COMPILER ${QUORVIX_CONSUMER_ARCH}-w64-mingw32-gcc)
+endif()
+set(CMAKE_FIND_ROOT_PATH /usr/${QUORVIX_CONSUMER_ARCH}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
