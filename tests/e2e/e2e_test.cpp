@@ -190,7 +190,7 @@ TEST_F(E2E, Version62HostGetsTheFirmwareTableSource) {
     const fs::path app = Dir("app");
     const fs::path exe = PlaceHost(app, kHost62);
     PlaceLibrary(app);
-    PlaceCompanion(app, "replay");
+    if (kWithCompanion) PlaceCompanion(app, "replay");
     const fs::path image = kUnpacked / "seabios-pc-plain.mem";
     const HostRun run = RunHost(exe, {(app / "QUORVIX.dll").string()}, app,
                             {{"VEXOHWIO_IMAGE", image.string()}, {"VEXOHWIO_LOG", Log().string()}}, work_);
@@ -207,7 +207,7 @@ TEST_F(E2E, Version62HostWithARicherFirmwareTable) {
     const fs::path app = Dir("app");
     const fs::path exe = PlaceHost(app, kHost62);
     PlaceLibrary(app);
-    PlaceCompanion(app, "replay");
+    if (kWithCompanion) PlaceCompanion(app, "replay");
     const HostRun run = RunHost(exe, {(app / "QUORVIX.dll").string()}, app, {{"VEXOHWIO_LOG", Log().string()}}, work_);
     ExpectFirmwareTableSource(run, Log());
     EXPECT_NE(run.Records().find("\"Quorvix Test BIOS Works\""), std::string::npos) << run.Records();

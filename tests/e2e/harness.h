@@ -25,6 +25,10 @@ namespace fs = std::filesystem;
 
 fs::path FromUnix(const std::string &unix_path);
 
+// Whether this width has the companion yet (the shipped builds and the
+// section test build); the cases that need it wait for it.
+constexpr bool kWithCompanion = E2E_WITH_COMPANION;
+
 extern const fs::path kShipped;     // the windows-x86 build
 extern const fs::path kHost;
 extern const fs::path kIncomplete;  // a companion lacking an export
