@@ -250,4 +250,86 @@ std::vector<uint8_t> WithAddressesOf(unsigned type, const uint8_t *ours, const u
     return out;
 }
 
+// ---- field by field ------------------------------------------------------
+
+namespace {
+
+std::string FieldText(const FieldSpec &f, const uint8_t *r, uint32_t table_length) {
+    const uint8_t *at = r + f.record_offset;
+    if (!IsAddressKind(f.kind)) return Hex(at, f.width);
+    const uintptr_t v = Get(at);
+    if (!v) return "null";
+    const auto *p = Pointer<uint8_t>(v);
+    switch (f.kind) {
+        case FieldKind::kString: return Quoted(v);
+        case FieldKind::kTableAddress: return Low(v) + "[" + Hex(p, table_length) + "]";
+        case FieldKind::kBiosExtension: return Low(v) + (r[1] > 18 ? "[" + Hex(p, r[1] - 18u) + "]" : "UNEXPECTED");
+        case FieldKind::kHandleArray: return Low(v) + "[" + Hex(p, r[1] < 15 ? 0 : (r[1] - 15u) / 2u * 2u) + "]";
+        case FieldKind::kFormatted: return Low(v) + "[" + Hex(p, r[1]) + "]";
+        case FieldKind::kStringArray: {
+            // The count is the record byte before the array.
+            std::string out = Low(v) + "[";
+            for (uint32_t k = 0; k < r[f.record_offset - 1]; ++k)
+                out += (k ? "," : "") + Quoted(Get(p + kAddressSize * k));
+            return out + "]";
+        }
+        default: return "UNEXPECTED-KIND";
+    }
+}
+
+std::string RecordText(const RecordSpec &record, const uint8_t *r, const uint8_t *next, uint32_t table_length = 0) {
+    std::string text;
+    for (uint8_t i = 0; i < record.field_count; ++i) {
+        const FieldSpec &f = record.fields[i];
+        text += std::string(i ? " " : "") + f.name + "=" + FieldText(f, r, table_length);
+    }
+    if (record.link_offset >= 0) {
+        const uintptr_t link = Get(r + static_cast<uint32_t>(record.link_offset));
+        text += std::string(" Link=") + Low(link) + (link == AddressOf(next) ? (next ? "next" : "end") : "WRONG-LINK");
+    }
+    return text;
+}
+
+// The records of the code's list: its head as the query copies it, then
+// the library's own records through the links.
+std::string ListText(QueryFn query, const RecordSpec &record, uint32_t code) {
+    std::vector<uint8_t> head(record.size, 0), second(record.size, 0);
+    const auto link = static_cast<uint32_t>(record.link_offset);
+    // Code 6 copies the second processor into the buffer the caller's link
+    // names, whose own link leads on into the library.
+    const bool processors = code == VEXO_QUERY_PROCESSOR;
+    if (processors) PutAddress(head.data(), link, AddressOf(second.data()));
+    uint32_t got = 0;
+    if (!query(code, nullptr, 0, head.data(), record.size, &got)) return "";
+    if (processors && second[0] != 4) PutAddress(head.data(), link, 0);
+    List records;
+    for (const uint8_t *r = head.data(); r && records.size() < 100000; r = Pointer<uint8_t>(Get(r + link)))
+        records.push_back(r);
+    std::string text;
+    for (size_t i = 0; i < records.size(); ++i)
+        text += "code " + std::to_string(code) + " #" + std::to_string(i) + " " +
+                RecordText(record, records[i], i + 1 < records.size() ? records[i + 1] : nullptr) + "\n";
+    return text;
+}
+
+}  // namespace
+
+std::string DescribeAnswersByField(QueryFn query) {
+    std::string text;
+    uint32_t got = 0;
+    EntryPointRecord ep;
+    if (query(VEXO_QUERY_ENTRY_POINT, nullptr, 0, &ep, sizeof ep, &got))
+        text += "code 1 " + RecordText(kEntryPointRecord, reinterpret_cast<const uint8_t *>(&ep), nullptr,
+                                       ep.StructureTableLength) + "\n";
+    LibraryInfoRecord info;
+    if (query(VEXO_QUERY_LIBRARY_INFO, nullptr, 0, &info, sizeof info, &got))
+        text += "code 256 " + RecordText(kLibraryInfoRecord, reinterpret_cast<const uint8_t *>(&info), nullptr,
+                                         info.TableLength) + "\n";
+    for (const RecordSpec &record : kTypeRecords) text += ListText(query, record, record.code);
+    for (const RecordSpec &record : kDetailRecords) text += ListText(query, record, record.code);
+    for (uint32_t type = 0; type < kStructureTypeCount; ++type)
+        text += ListText(query, kStructureRecord, VEXO_QUERY_STRUCTURE(type));
+    return text;
+}
+
 }  // namespace quorvix::e2e

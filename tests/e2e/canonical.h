@@ -61,6 +61,17 @@ std::string DescribeEntryPointRecord(const EntryPointRecord &record);
 
 std::string Hex(const uint8_t *p, size_t n);
 
+// ---- the same at either width -----------------------------------------
+// Every answer of a library (through its VEXOIoControl) field by field,
+// after the field lists: each field by name, integers and bytes as their
+// bytes, a string as its text, a link as "next" or "end" (or WRONG-LINK),
+// an array or area as what it holds, a table address as the table's bytes.
+// A 32-bit and a 64-bit library that hold the same records print the same
+// text, though no record has the same bytes at both widths.
+using QueryFn = int(VEXO_CDECL *)(uint32_t code, const void *in, uint32_t in_size, void *out, uint32_t out_size,
+                                  uint32_t *returned);
+std::string DescribeAnswersByField(QueryFn query);
+
 // The record, byte for byte, as it would look in the other list: every
 // link and array address taken from `theirs` (the record at the same place
 // in the other list, already checked to hold the same text), every other

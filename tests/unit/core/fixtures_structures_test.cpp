@@ -56,7 +56,7 @@ struct Expected {
 };
 
 #define QV_F(T, m, src) Field{#m, offsetof(T, m), src, sizeof(T::m), false}
-#define QV_S(T, m, src) Field{#m, offsetof(T, m), src, 4, true}
+#define QV_S(T, m, src) Field{#m, offsetof(T, m), src, sizeof(T::m), true}
 
 const std::vector<Expected> &ExpectedRecords() {
     static const std::vector<Expected> kExpected = {
@@ -140,7 +140,7 @@ TEST(DetailRecordExpectations, EveryRegisteredRecordHasExpectations) {
             EXPECT_EQ(f.record_offset, next) << f.name;
             next = f.record_offset + f.width;
         }
-        EXPECT_EQ(next, record.size - 4u) << "the expectations stop before the link";
+        EXPECT_EQ(next, record.size - kAddressSize) << "the expectations stop before the link";
     }
     for (const Expected &e : ExpectedRecords()) {
         bool registered = false;
