@@ -96,7 +96,7 @@ void *FakeHeapAlloc(uint32_t size) {
     if (std::find(f.heap_failures.begin(), f.heap_failures.end(), f.heap_calls) != f.heap_failures.end()) {
         return nullptr;
     }
-    auto *p = static_cast<uint8_t *>(std::malloc(size ? size : 1));
+    auto *p = static_cast<uint8_t *>(HighAllocate(size));
     for (uint32_t i = 0; i < size; ++i) p[i] = f.heap_fill.empty() ? 0 : f.heap_fill[i % f.heap_fill.size()];
     f.heap_blocks.push_back(p);
     return p;
@@ -107,7 +107,7 @@ void FakeHeapFree(void *block) {
     f.log.push_back("heapfree");
     auto it = std::find(f.heap_blocks.begin(), f.heap_blocks.end(), block);
     if (it != f.heap_blocks.end()) f.heap_blocks.erase(it);
-    std::free(block);
+    HighRelease(block);
 }
 
 void FakeWrite(const char *text, uint32_t length) { g_fake->out.append(text, length); }
@@ -119,7 +119,7 @@ void *CountingAllocate(size_t size) {
     ++c.calls;
     if (c.fail_from != 0 && c.allocations + 1 >= c.fail_from) return nullptr;
     if (c.fail_only == c.calls) return nullptr;
-    void *p = std::malloc(size);
+    void *p = HighAllocate(size);
     ++c.allocations;
     c.blocks.push_back(p);
     return p;
@@ -128,14 +128,14 @@ void *CountingAllocate(size_t size) {
 void CountingRelease(void *block) {
     ++g_counter->releases;
     g_counter->released.push_back(block);
-    std::free(block);
+    HighRelease(block);
 }
 
 const Allocator kCountingAllocator = {CountingAllocate, CountingRelease};
 
-// Records while a fake is installed: plain malloc, not logged.
-void *QuietAllocate(size_t size) { return std::malloc(size); }
-void QuietRelease(void *block) { std::free(block); }
+// Records while a fake is installed: the test programs' heap, not logged.
+void *QuietAllocate(size_t size) { return HighAllocate(size); }
+void QuietRelease(void *block) { HighRelease(block); }
 const Allocator kQuietAllocator = {QuietAllocate, QuietRelease};
 
 const PlatformOps kFakeOps = {FakeVersion, FakeLoad,     FakeProc,      FakeFree,    FakeMessage,
@@ -222,7 +222,7 @@ void FakePlatform::SetFirmwareAnswer(const std::vector<uint8_t> &table, uint32_t
 }
 
 uintptr_t FakePlatform::Keep(const std::vector<uint8_t> &bytes) {
-    std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
+    std::unique_ptr<uint8_t[], HighBlockDeleter> block(static_cast<uint8_t *>(HighAllocate(bytes.size())));
     if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
     const uintptr_t address = AddressOf(block.get());
     mappings[address] = std::move(block);
@@ -252,7 +252,7 @@ FakePlatformGuard::FakePlatformGuard(FakePlatform &fake) {
 
 FakePlatformGuard::~FakePlatformGuard() {
     ResetLibraryState();
-    for (void *p : g_fake->heap_blocks) std::free(p);
+    for (void *p : g_fake->heap_blocks) HighRelease(p);
     g_fake->heap_blocks.clear();
     SetAllocator(nullptr);
     SetPlatform(nullptr);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/high_memory.h"
 
 namespace quorvix::test {
 
@@ -85,8 +86,8 @@ struct FakePlatform {
     std::vector<std::string> Messages() const;
 
     // Mappings handed out by the map calls, each a block of exactly the
-    // requested length; they live as long as the fake.
-    std::map<uintptr_t, std::unique_ptr<uint8_t[]>> mappings;
+    // requested length (from HighAllocate); they live as long as the fake.
+    std::map<uintptr_t, std::unique_ptr<uint8_t[], HighBlockDeleter>> mappings;
     uintptr_t Keep(const std::vector<uint8_t> &bytes);
     int heap_calls = 0;
     std::vector<void *> heap_blocks;

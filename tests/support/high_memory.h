@@ -7,15 +7,21 @@
 // low parts of the process heap and of the C runtime's heap (the blocks
 // stay with the process): from then on the library's heap calls
 // (HeapAlloc on the process heap), malloc and new answer above 4 GiB, and
-// canonical.h's text names any record address below.  A no-op in 32-bit
-// and native programs (a native 64-bit heap already lies above 4 GiB).
+// canonical.h's text names any record address below.  A block freed later
+// that was taken before may still be served again below, so what the test
+// programs hand the library themselves (the fake platform's heap, its
+// mappings, its records) comes from HighAllocate: a heap of its own made
+// after the low regions were reserved, all of it above 4 GiB.  Elsewhere
+// (32-bit and native programs, where a 64-bit heap lies above 4 GiB
+// already) UseMemoryAbove4GiB does nothing and HighAllocate is malloc.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 
 #if defined(_WIN64)
 #include <windows.h>
-
-#include <cstdint>
-#include <cstdlib>
 #endif
 
 namespace quorvix::test {
@@ -58,8 +64,20 @@ void TakeLowBlocks(Alloc alloc, Free release) {
 
 }  // namespace high_memory
 
+inline HANDLE HighHeap() {
+    static const HANDLE heap = [] {
+        high_memory::ReserveLowRegions();
+        return HeapCreate(0, 0, 0);
+    }();
+    return heap;
+}
+inline void *HighAllocate(size_t size) { return HeapAlloc(HighHeap(), 0, size ? size : 1); }
+inline void HighRelease(void *block) {
+    if (block) HeapFree(HighHeap(), 0, block);
+}
+
 inline void UseMemoryAbove4GiB() {
-    high_memory::ReserveLowRegions();
+    HighHeap();   // the low regions reserved first
     const HANDLE heap = GetProcessHeap();
     high_memory::TakeLowBlocks([heap](size_t n) { return HeapAlloc(heap, 0, n); },
                                [heap](void *p) { HeapFree(heap, 0, p); });
@@ -67,6 +85,12 @@ inline void UseMemoryAbove4GiB() {
 }
 #else
 inline void UseMemoryAbove4GiB() {}
+inline void *HighAllocate(size_t size) { return std::malloc(size ? size : 1); }
+inline void HighRelease(void *block) { std::free(block); }
 #endif
+
+struct HighBlockDeleter {
+    void operator()(uint8_t *block) const { HighRelease(block); }
+};
 
 }  // namespace quorvix::test
