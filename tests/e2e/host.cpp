@@ -17,6 +17,8 @@
 //   code6-plain same|differs         code 6 without a second buffer
 //   threads <n> calls <calls> mismatches <m> [first <what>]
 //   freed companion loaded|absent    after FreeLibrary
+// With --fields instead: "fields", then every answer field by field
+// (canonical.h's DescribeAnswersByField), the same text at either width.
 #include <windows.h>
 
 #include <atomic>
@@ -36,7 +38,7 @@
 namespace {
 
 using quorvix::e2e::List;
-typedef int(__cdecl *IoControlFn)(uint32_t, const void *, uint32_t, void *, uint32_t, uint32_t *);
+using IoControlFn = quorvix::e2e::QueryFn;
 
 IoControlFn g_query = nullptr;
 
@@ -164,7 +166,7 @@ void RunThreads(unsigned threads, uint32_t calls, const Expected &e) {
 int main(int argc, char **argv) {
     quorvix::test::UseMemoryAbove4GiB();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s QUORVIX.dll [--threads N CALLS ENTRY-HEX]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s QUORVIX.dll [--threads N CALLS ENTRY-HEX | --fields]\n", argv[0]);
         return 2;
     }
     HMODULE dll = LoadLibraryA(argv[1]);
@@ -181,6 +183,13 @@ int main(int argc, char **argv) {
     if (!g_query) {
         std::printf("no VEXOIoControl\n");
         return 1;
+    }
+
+    if (argc >= 3 && std::strcmp(argv[2], "--fields") == 0) {
+        std::printf("fields\n%s", quorvix::e2e::DescribeAnswersByField(g_query).c_str());
+        std::fflush(stdout);
+        FreeLibrary(dll);
+        return 0;
     }
 
     EntryPointRecord ep;
