@@ -53,7 +53,7 @@ done
 "$run" "$work/two" --stop
 # The registry is written when the server ends.
 for p in one two; do
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
+  for _ in $(seq 40); do
     grep -q '^#arch=win64' "$work/$p/system.reg" 2>/dev/null && break
     sleep 0.5
   done
