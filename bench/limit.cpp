@@ -43,7 +43,7 @@ void AllocateArrays(const quorvix::RecordSpec &record, const TableView &table, c
     for (uint8_t i = 0; i < record.field_count; ++i) {
         const quorvix::FieldKind kind = record.fields[i].kind;
         if (kind == quorvix::FieldKind::kHandleArray) {
-            quorvix::AllocateBlock(s.length < 15 ? 0u : (s.length - 15u) / 2u * 2u);
+            quorvix::AllocateBlock(quorvix::BytesToEnd(s.length, record.fields[i].structure_offset) / 2u * 2u);
         } else if (kind == quorvix::FieldKind::kStringArray) {
             // Count references; the Count is the structure byte the field before holds.
             const int16_t count_at = record.fields[i - 1].structure_offset;

@@ -154,6 +154,7 @@ const char *RefusalLine(Unusable why) {
     case Unusable::kEmpty: return "load empty ";
     case Unusable::kNoStructure: return "load nostructure ";
     case Unusable::kTableOutside: return "load outside ";
+    case Unusable::kBadChecksum: return "load checksum ";
     default: return "load unknown ";
     }
 }

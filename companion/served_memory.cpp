@@ -67,17 +67,25 @@ void MakeDmiEntryPoint(uint8_t out[kDmiEntryPointSize], uint16_t table_length, u
     out[5] = static_cast<uint8_t>(0x100 - sum);
 }
 
+uint8_t BcdRevision(SmbiosVersion version) {
+    constexpr uint8_t kHighestDigit = 9;
+    const bool major_fits = version.major <= kHighestDigit;
+    const uint8_t major = major_fits ? version.major : kHighestDigit;
+    const uint8_t minor = major_fits && version.minor <= kHighestDigit ? version.minor : kHighestDigit;
+    return static_cast<uint8_t>(major << 4 | minor);
+}
+
 void MakeSmEntryPoint(uint8_t out[kSmEntryPointSize], const LegacyTable &table, uint32_t table_address,
-                      uint8_t bcd_revision) {
+                      SmbiosVersion version) {
     constexpr uint32_t kDmiPart = 0x10;
     std::memset(out, 0, kSmEntryPointSize);
     std::memcpy(out, "_SM_", 4);
     out[5] = kSmEntryPointSize;
-    out[6] = static_cast<uint8_t>(bcd_revision >> 4);
-    out[7] = static_cast<uint8_t>(bcd_revision & 0x0F);
+    out[6] = version.major;
+    out[7] = version.minor;
     quorvix::PutU16(out, 8, table.largest);
     MakeDmiEntryPoint(out + kDmiPart, static_cast<uint16_t>(table.length), table_address, table.structures,
-                      bcd_revision);
+                      BcdRevision(version));
     // The "_DMI_" part sums to 0 already; the checksum covers all 0x1F bytes.
     uint8_t sum = 0;
     for (uint32_t i = 0; i < kDmiPart; ++i) sum = static_cast<uint8_t>(sum + out[i]);
@@ -94,7 +102,7 @@ bool BuildTableView(const Heap &heap, const CapturedTable &captured, ServedMemor
         Release(heap, out);
         return false;
     }
-    MakeSmEntryPoint(out->regions[0].bytes, cut, kServedTableBase, captured.bcd_revision);
+    MakeSmEntryPoint(out->regions[0].bytes, cut, kServedTableBase, captured.version);
     if (cut.length) std::memcpy(out->regions[1].bytes, captured.table, cut.length);
     return true;
 }

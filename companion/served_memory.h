@@ -64,24 +64,37 @@ LegacyTable CutForLegacyEntryPoint(const uint8_t *table, uint32_t length);
 void MakeDmiEntryPoint(uint8_t out[kDmiEntryPointSize], uint16_t table_length, uint32_t table_address,
                        uint16_t structures, uint8_t bcd_revision);
 
+// An SMBIOS version, major and minor whole: 2.31 is {2, 31}, not a BCD byte.
+struct SmbiosVersion {
+    uint8_t major;
+    uint8_t minor;
+};
+
 // A structure table as a capture (or the firmware-table service) holds it.
 struct CapturedTable {
     const uint8_t *table;   // the bytes held, held of them
     uint32_t held;
     uint32_t announced;     // the length its entry point or header gives
-    uint8_t bcd_revision;   // SMBIOS major in the high nibble, minor in the low; 0 when unknown
+    SmbiosVersion version;  // 0.0 when unknown
 };
 
-// The "_SM_" entry point of SMBIOS major.minor whose "_DMI_" part (at 0x10)
-// describes the table, both checksums made right.
+// The BCD revision byte of a "_DMI_" entry point for version: major in the
+// high nibble, minor in the low.  A nibble holds 0 to 9, so a version that
+// does not fit gives the highest one the byte can say that is not above it
+// (2.31 and 2.51 give 2.9, 10.0 gives 9.9): a reader that only has this byte
+// then applies the rules of a version no later than the table's.
+uint8_t BcdRevision(SmbiosVersion version);
+
+// The "_SM_" entry point of the version (bytes 6 and 7, whole) whose
+// "_DMI_" part (at 0x10) describes the table, both checksums made right.
 void MakeSmEntryPoint(uint8_t out[kSmEntryPointSize], const LegacyTable &table, uint32_t table_address,
-                      uint8_t bcd_revision);
+                      SmbiosVersion version);
 
 // The one view builder: the table (the smaller of held and announced, then
 // cut by the 65,535-byte rule) at kServedTableBase, padded with zeros to
 // whole pages (at least one), and the 64 KiB BIOS area holding, as
-// firmware does, an "_SM_" entry point at 0xF0000 (the version of the
-// capture's BCD revision) whose "_DMI_" part at 0xF0010 describes it.  False when a block cannot be
+// firmware does, an "_SM_" entry point at 0xF0000 (the capture's version)
+// whose "_DMI_" part at 0xF0010 describes it.  False when a block cannot be
 // had; *out is then empty.
 bool BuildTableView(const Heap &heap, const CapturedTable &captured, ServedMemory *out);
 

@@ -1,35 +1,26 @@
 // libFuzzer target for what the companion makes of untrusted bytes: a
 // capture file (kind, reader, the one view builder, the map rules), a sysfs
 // pair (entry point + table, split where the first byte says), and the
-// physical-memory section over the bytes as the BIOS area and beyond.
+// physical-memory section over the bytes as the BIOS area and beyond.  A
+// wrong entry-point checksum is made right as the reader says, and read again.
 // Checks: the view's entry point sums to 0 and describes at most 65,535
 // bytes, which are the capture's own; every map answer lies inside what is
 // served; every block and view is given back.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "capture_format.h"
 #include "captures.h"
+#include "fuzz_heap.h"
 #include "mappings.h"
 
 namespace {
 
 using namespace vexohwio;
 
-size_t g_live = 0;
-void *Allocate(void *, uint32_t n) {
-    ++g_live;
-    return std::malloc(n ? n : 1);
-}
-void Free(void *, void *p) {
-    --g_live;
-    std::free(p);
-}
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::Check;
+using fuzz::g_live;
 
 void ServeAndCheck(const Heap &heap, const CapturedTable &t) {
     Companion c;
@@ -105,19 +96,34 @@ void Section(const uint8_t *data, uint32_t size, const Heap &heap) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t n) {
-    const Heap heap{Allocate, Free, nullptr};
+    const Heap heap = fuzz::CountingHeap();
     const auto size = static_cast<uint32_t>(n);
     // Whatever the reader finds lies inside the input.
     auto inside = [&](const CaptureReading &r, const uint8_t *from, uint32_t n) {
         Check(r.table.held == 0 || (r.table.table >= from && r.table.table + r.table.held <= from + n));
     };
-    const CaptureReading r = ReadCaptureFile(data, size);
-    inside(r, data, size);
+    // A wrong checksum is named with the byte that makes it right: put in,
+    // the entry point reads on (an "_SM_" may then name its whole), so the
+    // fuzzer's changes to an entry point still reach what lies beyond.
+    std::vector<uint8_t> copy(data, data + n);
+    CaptureReading r = ReadCaptureFile(copy.data(), size);
+    for (int fixes = 0; r.unusable == Unusable::kBadChecksum; ++fixes) {
+        Check(fixes < 2 && r.kind == Capture::kDump && copy[r.entry_point.checksum_at] == r.entry_point.checksum);
+        copy[r.entry_point.checksum_at] = r.entry_point.right;
+        r = ReadCaptureFile(copy.data(), size);
+    }
+    inside(r, copy.data(), size);
     if (r.kind != Capture::kFlatImage && r.unusable == Unusable::kNone) ServeAndCheck(heap, r.table);
     if (size > 1) {
         // A sysfs pair: smbios_entry_point is the first data[0] bytes, DMI the rest.
         const uint32_t split = 1 + data[0] % (size - 1);
-        const CaptureReading s = ReadSysfsCapture(data + 1, split - 1, data + split, size - split);
+        std::vector<uint8_t> ep(data + 1, data + split);
+        CaptureReading s = ReadSysfsCapture(ep.data(), split - 1, data + split, size - split);
+        for (int fixes = 0; s.unusable == Unusable::kBadChecksum; ++fixes) {
+            Check(fixes < 2 && ep[s.entry_point.checksum_at] == s.entry_point.checksum);
+            ep[s.entry_point.checksum_at] = s.entry_point.right;
+            s = ReadSysfsCapture(ep.data(), split - 1, data + split, size - split);
+        }
         inside(s, data + split, size - split);
         if (s.unusable == Unusable::kNone) ServeAndCheck(heap, s.table);
     }

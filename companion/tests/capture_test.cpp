@@ -126,23 +126,25 @@ TEST(EntryPoint, EachAnchorGivesItsLengthAddressAndVersion) {
     EntryPoint ep;
     std::vector<uint8_t> sm(0x1F, 0);
     std::memcpy(sm.data(), "_SM_", 4);
-    sm[6] = 2, sm[7] = 7, sm[0x16] = 0x84, sm[0x17] = 0x71, sm[0x18] = 0x20, sm[0x1E] = 0x00;   // "_DMI_" revision 0
+    sm[6] = 2, sm[7] = 31, sm[0x16] = 0x84, sm[0x17] = 0x71, sm[0x18] = 0x20, sm[0x1E] = 0x00;   // "_DMI_" revision 0
     ASSERT_TRUE(ReadEntryPoint(sm.data(), 0x1F, &ep));
     EXPECT_EQ(ep.announced, 0x7184u);
     EXPECT_FALSE(ep.maximum);
     EXPECT_EQ(ep.address, 0x20u);
     EXPECT_EQ(ep.size, 0x1Fu);
-    EXPECT_EQ(ep.bcd_revision, 0x27) << "from the major and minor version, not the intermediate revision";
+    EXPECT_EQ(ep.version.major, 2) << "from the major and minor version, not the intermediate revision";
+    EXPECT_EQ(ep.version.minor, 31) << "whole: no BCD nibble holds it";
 
     std::vector<uint8_t> sm3(0x18, 0);
     std::memcpy(sm3.data(), "_SM3_", 5);
-    sm3[7] = 3, sm3[8] = 2, sm3[0x0C] = 0x15, sm3[0x0D] = 0x0C, sm3[0x0E] = 0x01;
+    sm3[7] = 3, sm3[8] = 12, sm3[0x0C] = 0x15, sm3[0x0D] = 0x0C, sm3[0x0E] = 0x01;
     sm3[0x10] = 0x40, sm3[0x14] = 0x01;   // the 64-bit address 0x100000040
     ASSERT_TRUE(ReadEntryPoint(sm3.data(), 0x18, &ep));
     EXPECT_EQ(ep.announced, 0x10C15u);
     EXPECT_TRUE(ep.maximum);
     EXPECT_EQ(ep.address, 0x100000040ull);
-    EXPECT_EQ(ep.bcd_revision, 0x32);
+    EXPECT_EQ(ep.version.major, 3);
+    EXPECT_EQ(ep.version.minor, 12);
 
     std::vector<uint8_t> dmi(15, 0);
     std::memcpy(dmi.data(), "_DMI_", 5);
@@ -150,13 +152,95 @@ TEST(EntryPoint, EachAnchorGivesItsLengthAddressAndVersion) {
     ASSERT_TRUE(ReadEntryPoint(dmi.data(), 15, &ep));
     EXPECT_EQ(ep.announced, 0x1234u);
     EXPECT_EQ(ep.address, 0x00FFFBC0u);
-    EXPECT_EQ(ep.bcd_revision, 0x26);
+    EXPECT_EQ(ep.version.major, 2);
+    EXPECT_EQ(ep.version.minor, 6);
 
     // Cut inside its fields: what is missing reads as 0.
     ASSERT_TRUE(ReadEntryPoint(sm.data(), 0x17, &ep));
     EXPECT_EQ(ep.announced, 0x84u);
     EXPECT_EQ(ep.address, 0u);
     EXPECT_FALSE(ReadEntryPoint(sm.data() + 1, 10, &ep));
+}
+
+// An entry point with its checksums made right: "_SM3_" (length 0x18 at 6,
+// checksum at 5), "_SM_" (length at 5, checksum at 4; its "_DMI_" part's at
+// 0x15) or "_DMI_" (checksum at 5).
+std::vector<uint8_t> SoundEntryPoint(const char *anchor, uint8_t length = 0) {
+    const bool sm3 = std::strcmp(anchor, "_SM3_") == 0, sm = std::strcmp(anchor, "_SM_") == 0;
+    std::vector<uint8_t> ep(sm3 ? 0x18 : sm ? 0x1F : 15, 0);
+    std::memcpy(ep.data(), anchor, std::strlen(anchor));
+    auto fix = [&](size_t from, size_t n, size_t at) {
+        ep[at] = 0;
+        uint8_t sum = 0;
+        for (size_t i = from; i < from + n; ++i) sum = static_cast<uint8_t>(sum + ep[i]);
+        ep[at] = static_cast<uint8_t>(0x100 - sum);
+    };
+    if (sm3) {
+        ep[6] = length ? length : 0x18, ep[7] = 3, ep[8] = 2, ep[0x0C] = 0x10, ep[0x10] = 0x18;
+        fix(0, ep[6], 5);
+    } else if (sm) {
+        ep[5] = length ? length : 0x1F, ep[6] = 2, ep[7] = 51, ep[0x1E] = 0x28;
+        std::memcpy(&ep[0x10], "_DMI_", 5);
+        ep[0x16] = 0x10, ep[0x18] = 0x1F;
+        fix(0x10, 15, 0x15);
+        fix(0, ep[5], 4);
+    } else {
+        ep[6] = 0x10, ep[8] = 0x0F, ep[14] = 0x21;
+        fix(0, 15, 5);
+    }
+    return ep;
+}
+
+// Each checksum is judged over the bytes its entry point gives (an "_SM_"'s
+// length byte of 0x1E, a known firmware quirk, covers 0x1E bytes, as
+// dmidecode sums them); the first found wrong is named with its byte, its
+// value and the one that would make it right.
+TEST(EntryPoint, ChecksumsAreJudgedAndTheWrongOneNamed) {
+    struct Row {
+        const char *what;
+        std::vector<uint8_t> ep;
+        Checksum wrong;
+        uint8_t at, held, right;
+    };
+    auto changed = [](std::vector<uint8_t> v, size_t at, int by) {
+        v.at(at) = static_cast<uint8_t>(v.at(at) + by);
+        return v;
+    };
+    const std::vector<uint8_t> sm3 = SoundEntryPoint("_SM3_"), sm = SoundEntryPoint("_SM_"),
+                               dmi = SoundEntryPoint("_DMI_"), quirk = SoundEntryPoint("_SM_", 0x1E);
+    // A length byte of 4 leaves the checksum (byte 5) out: the usual 0x18 count.
+    std::vector<uint8_t> short_length = sm3;
+    short_length[6] = 4, short_length[5] = static_cast<uint8_t>(sm3[5] + 0x14);
+    const Row rows[] = {
+        {"sound _SM3_", sm3, Checksum::kRight, 0, 0, 0},
+        {"sound _SM_", sm, Checksum::kRight, 0, 0, 0},
+        {"sound _DMI_", dmi, Checksum::kRight, 0, 0, 0},
+        {"_SM_ of length 0x1E, summed over 0x1E bytes", quirk, Checksum::kRight, 0, 0, 0},
+        {"_SM3_ whose length byte leaves its checksum out, summed over 0x18", short_length, Checksum::kRight, 0, 0, 0},
+        {"_SM3_ checksum one more", changed(sm3, 5, 1), Checksum::kSm3, 5, static_cast<uint8_t>(sm3[5] + 1), sm3[5]},
+        {"_SM3_ version edited", changed(sm3, 8, 1), Checksum::kSm3, 5, sm3[5], static_cast<uint8_t>(sm3[5] - 1)},
+        {"_SM3_ last byte edited", changed(sm3, 0x17, 2), Checksum::kSm3, 5, sm3[5], static_cast<uint8_t>(sm3[5] - 2)},
+        {"_SM_ version edited", changed(sm, 7, 1), Checksum::kSm, 4, sm[4], static_cast<uint8_t>(sm[4] - 1)},
+        {"_SM_ length edited in its _DMI_ part: that checksum first", changed(sm, 0x16, 1), Checksum::kDmi, 0x15,
+         sm[0x15], static_cast<uint8_t>(sm[0x15] - 1)},
+        {"_SM_ BCD revision edited at its last byte", changed(sm, 0x1E, 3), Checksum::kDmi, 0x15, sm[0x15],
+         static_cast<uint8_t>(sm[0x15] - 3)},
+        {"_DMI_ address edited", changed(dmi, 9, 1), Checksum::kDmi, 5, dmi[5], static_cast<uint8_t>(dmi[5] - 1)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        EntryPoint ep;
+        ASSERT_TRUE(ReadEntryPoint(row.ep.data(), Size(row.ep), &ep));
+        EXPECT_EQ(ep.wrong, row.wrong);
+        if (row.wrong == Checksum::kRight) continue;
+        EXPECT_EQ(ep.checksum_at, row.at);
+        EXPECT_EQ(ep.checksum, row.held);
+        EXPECT_EQ(ep.right, row.right);
+    }
+    // Bytes missing: not judged (the reader says what else is wrong).
+    EntryPoint ep;
+    ASSERT_TRUE(ReadEntryPoint(changed(sm, 7, 1).data(), 0x1E, &ep));
+    EXPECT_EQ(ep.wrong, Checksum::kRight);
 }
 
 // ---- every capture format through the one view builder --------------------

@@ -31,6 +31,22 @@ std::vector<uint8_t> Padded(std::vector<uint8_t> v, size_t zeros) {
 
 using quorvix::test::DumpTable;
 
+// v with the byte at `at` raised by one (a checksum made wrong).
+std::vector<uint8_t> Bumped(std::vector<uint8_t> v, size_t at) {
+    v.at(at) = static_cast<uint8_t>(v.at(at) + 1);
+    return v;
+}
+
+// A legacy dump: an "_SM_" dump's "_DMI_" part alone at offset 0, the table
+// where it says (0x20).
+std::vector<uint8_t> LegacyDump(const std::vector<uint8_t> &sm_dump) {
+    std::vector<uint8_t> file = Slice(sm_dump, 0x10, 15);
+    file.resize(0x20, 0);
+    const std::vector<uint8_t> table = DumpTable(sm_dump);
+    file.insert(file.end(), table.begin(), table.end());
+    return file;
+}
+
 std::vector<uint8_t> T480() { return ReadFixture("public/u-root/Lenovo-ThinkPad-T480.bin"); }
 std::vector<uint8_t> Vmware() { return ReadFixture("public/u-root/VMWare.bin"); }
 std::vector<uint8_t> Image(const std::string &name, uint32_t from, uint32_t n) {
@@ -122,6 +138,24 @@ INSTANTIATE_TEST_SUITE_P(
                     Unusable::kTableOutside, nullptr, false, 0},
         ReadingCase{"service_answer_cut_short", [] { return Head(Jeffgerlap(), 600); }, Capture::kServiceBlob,
                     Unusable::kNone, [] { return Slice(Jeffgerlap(), 8, 592); }, true, 0},
+        // The table right after the entry point's own bytes, which dmidecode reads.
+        ReadingCase{"sm3_dump_whose_table_follows_its_entry_point",
+                    [] { return quorvix::test::DumpWithTableAt(T480(), 0x18); }, Capture::kDump, Unusable::kNone,
+                    [] { return DumpTable(T480()); }, false, 0},
+        ReadingCase{"sm_dump_whose_table_follows_its_entry_point",
+                    [] { return quorvix::test::DumpWithTableAt(Vmware(), 0x1F); }, Capture::kDump, Unusable::kNone,
+                    [] { return DumpTable(Vmware()); }, false, 0},
+        // A wrong checksum: dmidecode finds no entry point in such a file.
+        ReadingCase{"legacy_dump", [] { return LegacyDump(Vmware()); }, Capture::kDump, Unusable::kNone,
+                    [] { return DumpTable(Vmware()); }, false, 0},
+        ReadingCase{"sm3_dump_with_a_wrong_checksum", [] { return Bumped(T480(), 5); }, Capture::kDump,
+                    Unusable::kBadChecksum, nullptr, false, 0},
+        ReadingCase{"sm_dump_with_a_wrong_checksum", [] { return Bumped(Vmware(), 4); }, Capture::kDump,
+                    Unusable::kBadChecksum, nullptr, false, 0},
+        ReadingCase{"sm_dump_with_a_wrong_dmi_checksum", [] { return Bumped(Vmware(), 0x15); }, Capture::kDump,
+                    Unusable::kBadChecksum, nullptr, false, 0},
+        ReadingCase{"legacy_dump_with_a_wrong_checksum", [] { return Bumped(LegacyDump(Vmware()), 5); },
+                    Capture::kDump, Unusable::kBadChecksum, nullptr, false, 0},
         ReadingCase{"service_answer_with_an_empty_table", [] { return std::vector<uint8_t>{0, 3, 2, 0, 0, 0, 0, 0}; }, Capture::kServiceBlob,
                     Unusable::kNoStructure, nullptr, false, 0}),
     [](const ::testing::TestParamInfo<ReadingCase> &i) { return std::string(i.param.name); });
@@ -145,6 +179,10 @@ TEST(Reading, SysfsFolderReadsItsTwoFiles) {
          Head(DumpTable(Vmware()), 20000), Unusable::kNone, true},
         {"an empty DMI", quorvix::test::SysfsEntryPoint(T480(), kLinuxTableAddress), {}, Unusable::kNoStructure, false},
         {"no anchor", Bytes("_XX_\x01\x02"), table, Unusable::kUnknown, false},
+        {"a wrong checksum", Bumped(quorvix::test::SysfsEntryPoint(T480(), kLinuxTableAddress), 5), table,
+         Unusable::kBadChecksum, false},
+        {"a wrong \"_DMI_\" checksum", Bumped(quorvix::test::SysfsEntryPoint(Vmware(), kLinuxTableAddress), 0x15),
+         DumpTable(Vmware()), Unusable::kBadChecksum, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);

@@ -212,6 +212,29 @@ TEST(Synthesis, EntryPointDescribesTheServiceTable) {
     EXPECT_EQ(Find(h.m, kServedTableBase, kPageSize + 1), nullptr);
 }
 
+// The answer's version goes whole into the "_SM_" entry point, where the
+// library reads it; the "_DMI_" part's BCD byte says the highest version
+// its nibbles can that is not above it.
+TEST(Synthesis, VersionIsKeptWholeAndTheBcdRevisionNeverSaysMore) {
+    struct Row {
+        uint8_t major, minor, bcd;
+    } rows[] = {{2, 8, 0x28}, {3, 0, 0x30}, {0, 0, 0x00}, {2, 9, 0x29},   {2, 10, 0x29},
+                {2, 31, 0x29}, {2, 33, 0x29}, {2, 51, 0x29}, {3, 10, 0x39}, {10, 2, 0x99}};
+    TableBuilder t;
+    t.Add(1, 0x0100, {1, 2, 0, 0}, {"Maker", "Model"});
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.major) + "." + std::to_string(row.minor));
+        Held h;
+        ServeAnswer(&h, Answer(row.major, row.minor, t.Offset(), t.Bytes()), t.Offset() + 8);
+        const Served s = Read(h.m);
+        EXPECT_EQ(s.sm[6], row.major);
+        EXPECT_EQ(s.sm[7], row.minor);
+        EXPECT_EQ(s.ep[14], row.bcd);
+        EXPECT_EQ(Sum(s.sm.data(), kSmEntryPointSize), 0);
+        EXPECT_EQ(Sum(s.ep.data(), kDmiEntryPointSize), 0);
+    }
+}
+
 struct LengthCase {
     const char *name;
     uint32_t header_length;   // what Length says

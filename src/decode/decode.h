@@ -18,7 +18,7 @@ constexpr unsigned kSlotCount = 255;               // string slots 1 to 255
 constexpr uint32_t kEntryPointRecordSize = sizeof(EntryPointRecord);
 
 // The lists: 0 to 15 hold the records of types 0 to 15 (codes 2 to 17),
-// then one list per record of kDetailRecords (codes 0x104 to 0x113), then
+// then one list per record of kDetailRecords (codes 0x100 + type), then
 // the StructureRecords of types 0 to 255 (codes 0x200 to 0x2FF).
 constexpr unsigned kDetailList = kTypesWithTypeRecord;
 constexpr unsigned kStructureList = kDetailList + kDetailRecordCount;

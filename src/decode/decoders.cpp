@@ -104,15 +104,8 @@ struct OwnStrings {
 };
 
 void FindOwnStrings(const TableView &table, const StructureExtent &s, OwnStrings &own) {
-    const uint8_t *b = table.base;
-    uint32_t p = s.pos + s.length;
     uint32_t n = 0;
-    while (p < s.end && b[p] != 0) {
-        if (n < kSlotCount) own.address[n++] = table.AddressOf(p);
-        const void *z = std::memchr(b + p, 0, s.end - p);
-        p = static_cast<uint32_t>(static_cast<const uint8_t *>(z) - b) + 1;
-    }
-    own.count = n;
+    own.count = ForEachString(table, s, kSlotCount, [&](uint32_t at, uint32_t) { own.address[n++] = table.AddressOf(at); });
 }
 
 // Slot n receives the address of the n-th string; the 256th and later
@@ -191,7 +184,7 @@ bool FillRun(const Structure &st, uint8_t *rec) {
     } else if constexpr (r.op == Op::kStringCount) {
         rec[r.dst] = static_cast<uint8_t>(st.own.count);
     } else if constexpr (r.op == Op::kHandleArray) {
-        const uint32_t n = st.s.length < 15 ? 0 : (st.s.length - 15u) / 2u;
+        const uint32_t n = BytesToEnd(st.s.length, r.src) / 2u;
         uint8_t *handles = AllocateBlock(n * 2u);
         if (!handles) return false;
         PutAddress(rec, r.dst, AddressOf(handles));

@@ -51,4 +51,23 @@ inline bool NextStructure(const TableView &table, uint32_t pos, StructureExtent 
     }
 }
 
+// The strings of a structure NextStructure placed, by the one rule: its
+// string-set from pos + Length, each string up to its NUL, ending at the
+// first empty string (so a string-set that opens with a NUL holds none,
+// whatever follows).  Calls each(at, length) for the first `most` strings
+// in order and returns how many it called it for.
+template <typename Each>
+inline uint32_t ForEachString(const TableView &table, const StructureExtent &s, uint32_t most, Each each) {
+    const uint8_t *b = table.base;
+    uint32_t p = s.pos + s.length;
+    uint32_t n = 0;
+    for (; n < most && p < s.end && b[p] != 0; ++n) {
+        const auto *nul = static_cast<const uint8_t *>(std::memchr(b + p, 0, s.end - p));
+        const auto length = static_cast<uint32_t>(nul - (b + p));
+        each(p, length);
+        p += length + 1;
+    }
+    return n;
+}
+
 }  // namespace quorvix

@@ -460,6 +460,13 @@ inline constexpr RecordSpec kLibraryInfoRecord = {
     StringRule::kNone, FieldReads::kFixedOffset, record_fields::kLibraryInfo,
     record_fields::CountOf(record_fields::kLibraryInfo)};
 
+// The bytes of a formatted area of length bytes from structure offset on:
+// a kBiosExtension field's extension bytes, or twice the handles of a
+// kHandleArray field (rounded down).
+constexpr uint32_t BytesToEnd(uint8_t length, int16_t structure_offset) {
+    return structure_offset >= 0 && length > structure_offset ? length - static_cast<uint32_t>(structure_offset) : 0u;
+}
+
 constexpr unsigned kTypeRecordCount = sizeof kTypeRecords / sizeof kTypeRecords[0];
 constexpr unsigned kDetailRecordCount = sizeof kDetailRecords / sizeof kDetailRecords[0];
 constexpr unsigned kStructureTypeCount = 256;   // codes 0x200 to 0x2FF

@@ -15,6 +15,7 @@
 
 #include "canonical.h"
 #include "harness.h"
+#include "quorvix.h"
 #include "served_memory.h"
 #include "support/fixtures.h"
 #include "support/made_captures.h"
@@ -46,9 +47,21 @@ std::string Hex8(uint32_t v) {
 struct Made {
     fs::path image;
     std::vector<uint8_t> table;
-    uint8_t bcd = 0;
+    uint8_t bcd = 0;                 // the "_DMI_" BCD revision
+    uint8_t major = 0, minor = 0;    // the version code 0x100 gives: the capture's own
     std::string short_line;
 };
+
+// An "_SM_" dump saying another version, its checksum made right.
+std::vector<uint8_t> WithSmVersion(std::vector<uint8_t> dump, uint8_t major, uint8_t minor) {
+    dump.at(6) = major;
+    dump.at(7) = minor;
+    dump[4] = 0;
+    uint8_t sum = 0;
+    for (size_t i = 0; i < vexohwio::kSmEntryPointSize; ++i) sum = static_cast<uint8_t>(sum + dump[i]);
+    dump[4] = static_cast<uint8_t>(0x100 - sum);
+    return dump;
+}
 
 struct CaptureCase {
     const char *name;
@@ -64,7 +77,7 @@ Made CutVmware(const fs::path &folder, size_t size) {
     m.image = folder / ("VMWare-" + std::to_string(size) + ".bin");
     WriteFile(m.image, Head(whole, size));
     m.table = Slice(whole, 0x20, size - 0x20);
-    m.bcd = 0x27;
+    m.bcd = 0x27, m.major = 2, m.minor = 7;
     m.short_line = "load short " + Hex8(static_cast<uint32_t>(size - 0x20)) + " of " + Hex8(quorvix::GetU16(&whole[0x16]));
     return m;
 }
@@ -76,7 +89,7 @@ const CaptureCase kCaptures[] = {
          m.image = fs::path(test::FixturePath("public/u-root/Lenovo-ThinkPad-T480.bin")).make_preferred();
          const std::vector<uint8_t> f = Fixture("public/u-root/Lenovo-ThinkPad-T480.bin");
          m.table = Slice(f, 0x20, quorvix::GetU32(&f[0x0C]));
-         m.bcd = 0x30;
+         m.bcd = 0x30, m.major = 3, m.minor = 0;
          return m;
      }},
     {"dump_cut_at_5000_bytes", [](const fs::path &d) { return CutVmware(d, 5000); }},
@@ -87,7 +100,7 @@ const CaptureCase kCaptures[] = {
          m.image = fs::path(test::FixturePath("public/smbios-lib/jeffgerlap_3_2_0.dat")).make_preferred();
          const std::vector<uint8_t> f = Fixture("public/smbios-lib/jeffgerlap_3_2_0.dat");
          m.table = Slice(f, 8, quorvix::GetU32(&f[4]));
-         m.bcd = 0x32;
+         m.bcd = 0x32, m.major = 3, m.minor = 2;
          return m;
      }},
     {"bare_table",
@@ -113,7 +126,7 @@ const CaptureCase kCaptures[] = {
          m.image = d / "T480-at-0x40.bin";
          WriteFile(m.image, test::DumpWithTableAt(f, 0x40));
          m.table = test::DumpTable(f);
-         m.bcd = 0x30;
+         m.bcd = 0x30, m.major = 3, m.minor = 0;
          return m;
      }},
     {"smbios3_dump_shorter_than_its_maximum",
@@ -124,7 +137,7 @@ const CaptureCase kCaptures[] = {
          m.image = d / "T480-4096.bin";
          m.table = test::DumpTable(Fixture("public/u-root/Lenovo-ThinkPad-T480.bin"));
          WriteFile(m.image, test::Smbios3Dump(m.table, 4096));
-         m.bcd = 0x30;
+         m.bcd = 0x30, m.major = 3, m.minor = 0;
          return m;
      }},
     {"service_answer_cut_short",
@@ -134,7 +147,7 @@ const CaptureCase kCaptures[] = {
          m.image = d / "answer-600.bin";
          WriteFile(m.image, Head(f, 600));
          m.table = Slice(f, 8, 592);
-         m.bcd = 0x32;
+         m.bcd = 0x32, m.major = 3, m.minor = 2;
          m.short_line = "load short " + Hex8(592) + " of " + Hex8(quorvix::GetU32(&f[4]));
          return m;
      }},
@@ -147,7 +160,30 @@ const CaptureCase kCaptures[] = {
          WriteFile(m.image / "smbios_entry_point", test::SysfsEntryPoint(f, 0x7AC6B000, 4096));
          m.table = test::DumpTable(f);
          WriteFile(m.image / "DMI", m.table);
-         m.bcd = 0x30;
+         m.bcd = 0x30, m.major = 3, m.minor = 0;
+         return m;
+     }},
+    // Versions no BCD nibble holds: code 0x100 gives them whole, as the
+    // firmware-table source gives the answer's; the BCD byte says 2.9.
+    {"smbios_2_31_dump",
+     [](const fs::path &d) {
+         const std::vector<uint8_t> f = Fixture("public/u-root/VMWare.bin");
+         Made m;
+         m.image = d / "VMWare-2.31.bin";
+         WriteFile(m.image, WithSmVersion(f, 2, 31));
+         m.table = test::DumpTable(f);
+         m.bcd = 0x29, m.major = 2, m.minor = 31;
+         return m;
+     }},
+    {"service_answer_of_2_51",
+     [](const fs::path &d) {
+         std::vector<uint8_t> f = Fixture("public/smbios-lib/jeffgerlap_3_2_0.dat");
+         f.at(1) = 2, f.at(2) = 51;
+         Made m;
+         m.image = d / "answer-2.51.bin";
+         WriteFile(m.image, f);
+         m.table = Slice(f, 8, quorvix::GetU32(&f[4]));
+         m.bcd = 0x29, m.major = 2, m.minor = 51;
          return m;
      }},
     {"sysfs_folder",
@@ -160,7 +196,7 @@ const CaptureCase kCaptures[] = {
          WriteFile(m.image / "smbios_entry_point", Head(f, 0x18));
          m.table = Slice(f, 0x20, quorvix::GetU32(&f[0x0C]));
          WriteFile(m.image / "DMI", m.table);
-         m.bcd = 0x30;
+         m.bcd = 0x30, m.major = 3, m.minor = 0;
          return m;
      }},
 };
@@ -177,6 +213,8 @@ TEST_P(ReplayCapture, RecordsEqualTheCoreDecodeOfTheTableInIt) {
     EXPECT_EQ(run.Value("table"), Hex(m.table.data(), m.table.size()));
     EXPECT_EQ(run.Records(), CoreRecords(m.table));
     EXPECT_NE(run.Records(), CoreRecords({}));
+    EXPECT_EQ(run.Value("info"), ExpectedInfo(VEXO_SOURCE_BIOS_AREA, m.major, m.minor, 0, VEXO_STATUS_TABLE_READ,
+                                              static_cast<uint32_t>(m.table.size()), CountStructures(m.table)));
     EXPECT_TRUE(run.Has("freed companion absent"));
 
     std::vector<std::string> want = {"load ok " + m.image.string()};
@@ -245,6 +283,23 @@ const BadCase kBad[] = {
          WriteFile(d / "cat.bin",
                    test::EntryPointThenTable(Fixture("public/u-root/Lenovo-ThinkPad-T480.bin"), 0x7AC6B000));
          return d / "cat.bin";
+     }},
+    {"dump_with_a_wrong_checksum", "checksum",
+     [](const fs::path &d) {
+         std::vector<uint8_t> f = Fixture("public/u-root/VMWare.bin");
+         f[4] = static_cast<uint8_t>(f[4] + 1);
+         WriteFile(d / "bad-sum.bin", f);
+         return d / "bad-sum.bin";
+     }},
+    {"sysfs_folder_with_a_wrong_checksum", "checksum",
+     [](const fs::path &d) {
+         const std::vector<uint8_t> f = Fixture("public/u-root/Lenovo-ThinkPad-T480.bin");
+         std::vector<uint8_t> ep = test::SysfsEntryPoint(f, 0x7AC6B000);
+         ep[5] = static_cast<uint8_t>(ep[5] + 1);
+         fs::create_directories(d / "tables");
+         WriteFile(d / "tables" / "smbios_entry_point", ep);
+         WriteFile(d / "tables" / "DMI", test::DumpTable(f));
+         return d / "tables";
      }},
     {"sysfs_folder_with_a_bad_entry_point", "unknown",
      [](const fs::path &d) {

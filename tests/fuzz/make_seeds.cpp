@@ -1,12 +1,13 @@
-// Builds the seed corpus of the three fuzz targets from the fixtures:
+// Builds the seed corpus of the fuzz targets from the fixtures:
 //
 //   quorvix_fuzz_seeds FIXTURES_DIR UNPACKED_FIRMWARE_DIR OUT_DIR
 //
 // writes OUT_DIR/decode (bare structure tables), OUT_DIR/firmware (fake
-// service control bytes + RawSMBIOSData) and OUT_DIR/bios_area (control
-// bytes + the 64 KiB BIOS area + the table region).  Every real table goes
-// to all three.  The formats are those of fuzz_decode.cpp,
-// fuzz_firmware.cpp and fuzz_bios_area.cpp.
+// service control bytes + RawSMBIOSData), OUT_DIR/bios_area (control
+// bytes + the 64 KiB BIOS area + the table region) and OUT_DIR/flat_image
+// (the image's size byte + the BIOS area + the table region).  Every real
+// table goes to all four.  The formats are those of fuzz_decode.cpp,
+// fuzz_firmware.cpp, fuzz_bios_area.cpp and companion/fuzz/fuzz_flat_image.cpp.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +96,20 @@ Bytes BiosSeed(uint8_t flags, const Bytes &area, const Bytes &region) {
     return s;
 }
 
+// A flat-image seed: the size byte of the smallest image that holds the
+// table region at address (0x100000 and n - 1 steps of 4 KiB), the area,
+// the region.
+constexpr uint32_t kFlatMinimum = 0x100000, kFlatStep = 0x1000;
+Bytes FlatSeed(const Bytes &area, uint32_t address, const Bytes &region) {
+    const uint64_t end = static_cast<uint64_t>(address) + region.size();
+    const uint64_t steps = end <= kFlatMinimum ? 0 : (end - kFlatMinimum + kFlatStep - 1) / kFlatStep;
+    Bytes s = {static_cast<uint8_t>(steps < 254 ? steps + 1 : 255)};
+    s.insert(s.end(), area.begin(), area.end());
+    s.resize(1 + 0x10000, 0);
+    s.insert(s.end(), region.begin(), region.end());
+    return s;
+}
+
 // A BIOS area holding one "_DMI_" entry point at offset at for a table of
 // length bytes at physical address address.
 Bytes AreaWithEntryPoint(uint32_t at, uint32_t address, size_t length) {
@@ -118,7 +133,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const fs::path fixtures = argv[1], unpacked = argv[2], out = argv[3];
-    for (const char *d : {"decode", "firmware", "bios_area"}) {
+    for (const char *d : {"decode", "firmware", "bios_area", "flat_image"}) {
         fs::remove_all(out / d);
         fs::create_directories(out / d);
     }
@@ -139,6 +154,17 @@ int main(int argc, char **argv) {
         const uint32_t address = nt ? 0x7FFE1230u : 0x00E00000u;
         const uint32_t at = 0x100u * (n % 200u) + 0x10u;
         Write(out / "bios_area" / name, BiosSeed(nt ? 1 : 0, AreaWithEntryPoint(at, address, table.size()), table));
+        // In an image: above its first MiB, or below the BIOS area.
+        const uint32_t flat_address = nt ? 0x00100000u : 0x0009A000u;
+        Write(out / "flat_image" / name, FlatSeed(AreaWithEntryPoint(at, flat_address, table.size()), flat_address, table));
+        // Once, a table that ends at the image's last byte.
+        const uint32_t last = kFlatMinimum + kFlatStep - static_cast<uint32_t>(table.size());
+        if (n == 0) {
+            Bytes seed = FlatSeed(AreaWithEntryPoint(at, last, table.size()), last, table);
+            Write(out / "flat_image" / (name + "-at-the-end"), seed);
+            seed[0] = 0;   // and an image one byte short, whose area is cut
+            Write(out / "flat_image" / (name + "-one-byte-short"), seed);
+        }
         ++n;
     }
     // Memory images of real firmware: the BIOS area is byte 0xF0000 on.
@@ -149,9 +175,11 @@ int main(int argc, char **argv) {
         const Bytes area = Slice(image, 0xF0000, 0x10000);
         const std::string name = "firmware-" + p.stem().string();
         Bytes table;
+        uint32_t table_address = 0;
         for (uint32_t off = 0; off + 16 <= area.size(); off += 16) {
             if (Starts(area, off, "_DMI_")) {
-                table = Slice(image, Le(area, off + 8, 4), Le(area, off + 6, 2));
+                table_address = Le(area, off + 8, 4);
+                table = Slice(image, table_address, Le(area, off + 6, 2));
                 break;
             }
         }
@@ -159,6 +187,7 @@ int main(int argc, char **argv) {
             Write(out / "decode" / name, table);
             Write(out / "firmware" / name, FirmwareSeed(RawAnswer(table)));
         }
+        Write(out / "flat_image" / name, FlatSeed(area, table_address, table));
         Write(out / "bios_area" / (name + "-nt"), BiosSeed(1, area, table));
         Write(out / "bios_area" / (name + "-9x"), BiosSeed(0, area, table));
         ++n;

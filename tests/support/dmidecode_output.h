@@ -29,6 +29,11 @@ std::vector<DmiStructure> ParseDmidecodeRaw(const std::string &text);
 // its exit status.  Not available on Windows (throws).
 std::string RunCommand(const std::string &command, int *status);
 
+// dmidecode 3.4 spins at full CPU on a structure of 255 strings or more: a
+// run of it is given this long, and what it has not said by then is no
+// answer (DmidecodeOutput gives "" for it).
+constexpr int kDmidecodeSeconds = 20;
+
 // Path of the dmidecode program, or "" when it is not installed.
 std::string FindDmidecode();
 

@@ -6,6 +6,7 @@
 #include "support/fixtures.h"
 
 #if !defined(_WIN32)
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -59,7 +60,7 @@ std::vector<DmiStructure> StoredDmidecode(const RealFixture &f) {
 
 #if !defined(_WIN32)
 std::string DmidecodeOutput(const RealFixture &f, const std::string &dmidecode, const std::vector<uint8_t> &table) {
-    std::string command = dmidecode + " -u ";
+    std::string command = "timeout " + std::to_string(kDmidecodeSeconds) + " " + dmidecode + " -u ";
     std::string temporary;
     if (f.source == FixtureSource::kFlatImage) {
         command += "-d '" + PathOf(f) + "'";
@@ -79,6 +80,8 @@ std::string DmidecodeOutput(const RealFixture &f, const std::string &dmidecode, 
     int status = -1;
     std::string out = RunCommand(command, &status);
     if (!temporary.empty()) std::remove(temporary.c_str());
+    constexpr int kTimedOut = 124;   // timeout's status for a command it stopped
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kTimedOut) return "";
     if (status != 0) throw std::runtime_error(command + " failed");
     return out;
 }

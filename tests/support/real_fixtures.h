@@ -39,7 +39,8 @@ std::vector<DmiStructure> StoredDmidecode(const RealFixture &f);
 
 #if !defined(_WIN32)
 // Output of dmidecode -u for the fixture, run on the file itself or on a
-// dump file made from its table.
+// dump file made from its table; "" when dmidecode gives no answer within
+// kDmidecodeSeconds.
 std::string DmidecodeOutput(const RealFixture &f, const std::string &dmidecode, const std::vector<uint8_t> &table);
 #endif
 

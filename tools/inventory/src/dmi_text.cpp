@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "memory_names.h"
+#include "names.h"
+#include "processor_names.h"
 
 namespace inventory {
 namespace {
@@ -16,20 +18,10 @@ std::string Format(const char *format, unsigned long long value) {
 
 std::string Hex4(uint64_t value) { return Format("0x%04llX", value); }
 
-const FieldLayout *FieldOf(const Record &record, int structure_offset, size_t *index) {
-    const auto &fields = record.layout->fields;
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].structure_offset == structure_offset && structure_offset >= 4) {
-            *index = i;
-            return &fields[i];
-        }
-    return nullptr;
-}
-
 // A string field as dmidecode shows it.
 std::string StringAt(const Record &record, int offset, const StructureValue *s) {
     size_t i = 0;
-    if (FieldOf(record, offset, &i) && record.referents[i].string)
+    if (FieldFrom(*record.layout, offset, &i) && record.referents[i].string)
         return DmidecodePrintable(record.referents[i].string->bytes);
     if (s && s->formatted.size() > static_cast<size_t>(offset) && s->formatted[static_cast<size_t>(offset)] != 0)
         return "<BAD INDEX>";
@@ -207,14 +199,36 @@ void MappedAddress(const Record &r, Lines &out) {
     out.Add("Partition Width", Format("%llu", FieldAt(r, 0x0E)));
 }
 
+// dmidecode's lines for the records of a code.
+struct Printer {
+    uint32_t code;
+    void (*lines)(const Record &r, const StructureValue *s, uint16_t version, Lines &out);
+};
+const Printer kPrinters[] = {
+    {VEXO_QUERY_PROCESSOR_DETAIL, Processor},
+    {VEXO_QUERY_MEMORY_ARRAY, [](const Record &r, const StructureValue *, uint16_t, Lines &out) { MemoryArray(r, out); }},
+    {VEXO_QUERY_MEMORY_DEVICE,
+     [](const Record &r, const StructureValue *s, uint16_t, Lines &out) { MemoryDevice(r, s, out); }},
+    {VEXO_QUERY_MEMORY_MAPPED_ADDRESS,
+     [](const Record &r, const StructureValue *, uint16_t, Lines &out) { MappedAddress(r, out); }},
+};
+
+const Printer *PrinterOf(uint32_t code) {
+    for (const Printer &p : kPrinters)
+        if (p.code == code) return &p;
+    return nullptr;
+}
+
 }  // namespace
+
+bool HasDmidecodeLines(uint32_t code) { return PrinterOf(code) != nullptr; }
 
 uint64_t FieldAt(const Record &record, int structure_offset) {
     size_t i = 0;
-    const FieldLayout *field = FieldOf(record, structure_offset, &i);
+    const FieldSpec *field = FieldFrom(*record.layout, structure_offset, &i);
     if (!field) return 0;
     uint64_t value = 0;
-    for (size_t b = field->size; b-- > 0;) {
+    for (size_t b = field->width; b-- > 0;) {
         const size_t at = field->record_offset + b;
         value = value << 8 | (at < record.raw.size() ? record.raw[at] : 0u);
     }
@@ -230,12 +244,24 @@ std::string DmidecodePrintable(const std::string &bytes) {
     return s;
 }
 
-uint16_t DmidecodeVersion(const Inventory &inv) {
-    uint16_t version = 0;
+namespace {
+
+// The version the table claims (major << 8 | minor); major 0: not known.
+uint16_t ClaimedVersion(const Inventory &inv) {
     if (inv.library && (inv.library->smbios_major || inv.library->smbios_minor))
-        version = static_cast<uint16_t>(inv.library->smbios_major << 8 | inv.library->smbios_minor);
-    else if (inv.entry_point && inv.entry_point->raw.size() > 14)
-        version = static_cast<uint16_t>((inv.entry_point->raw[14] & 0xF0) << 4 | (inv.entry_point->raw[14] & 0x0F));
+        return static_cast<uint16_t>(inv.library->smbios_major << 8 | inv.library->smbios_minor);
+    if (inv.entry_point && inv.entry_point->raw.size() > 14)
+        return static_cast<uint16_t>((inv.entry_point->raw[14] & 0xF0) << 4 | (inv.entry_point->raw[14] & 0x0F));
+    return 0;
+}
+
+constexpr uint16_t kUnknownVersionRule = 0x0206;
+
+}  // namespace
+
+uint16_t DmidecodeVersion(const Inventory &inv) {
+    const uint16_t version = ClaimedVersion(inv);
+    if (version >> 8 == 0) return kUnknownVersionRule;
     switch (version) {
     case 0x021F:
     case 0x0221: return 0x0203;
@@ -244,9 +270,21 @@ uint16_t DmidecodeVersion(const Inventory &inv) {
     }
 }
 
+std::string UnknownVersionWarning(const Inventory &inv) {
+    if (ClaimedVersion(inv) >> 8 != 0) return "";
+    if (inv.library ? inv.library->status != VEXO_STATUS_TABLE_READ : !inv.entry_point) return "";
+    const std::string claimed =
+        inv.library ? Format("code 0x100 gives SMBIOS %llu", inv.library->smbios_major) +
+                          Format(".%llu", inv.library->smbios_minor)
+                    : "the entry point gives BCD revision 0";
+    return "the table's SMBIOS version is not known (" + claimed +
+           "): the UUID and the other fields whose reading depends on the version are read by the rule of"
+           " SMBIOS 2.6 and later";
+}
+
 size_t IndexInList(const Inventory &inv, const Record &record) {
     const std::vector<Record> *list = nullptr;
-    if (record.layout->code >= 2 && record.layout->code <= 17) {
+    if (record.layout->code >= 2 && record.layout->code < 2 + quorvix::kTypeRecordCount) {
         list = &inv.by_type[static_cast<size_t>(record.layout->type)];
     } else {
         const auto it = inv.details.find(record.layout->code);
@@ -273,13 +311,7 @@ const Record *DetailOf(const Inventory &inv, const Record &cpu) {
 
 std::vector<DmiLine> DmidecodeLines(const Record &record, const StructureValue *structure, uint16_t version) {
     Lines out;
-    switch (record.layout->code) {
-    case VEXO_QUERY_PROCESSOR_DETAIL: Processor(record, structure, version, out); break;
-    case VEXO_QUERY_MEMORY_ARRAY: MemoryArray(record, out); break;
-    case VEXO_QUERY_MEMORY_DEVICE: MemoryDevice(record, structure, out); break;
-    case VEXO_QUERY_MEMORY_MAPPED_ADDRESS: MappedAddress(record, out); break;
-    default: break;
-    }
+    if (const Printer *printer = PrinterOf(record.layout->code)) printer->lines(record, structure, version, out);
     return out.Take();
 }
 
@@ -311,11 +343,11 @@ std::string DeviceSizeText(const Record &device) {
     return MemorySizeText(kb, 1);
 }
 
-uint64_t DeviceMegabytes(const Record &device) {
+std::optional<uint64_t> DeviceKilobytes(const Record &device) {
     const uint64_t size = FieldAt(device, 0x0C);
-    if (device.Length() >= 0x20 && size == 0x7FFF) return FieldAt(device, 0x1C) & 0x7FFFFFFF;
-    if (size == 0 || size == 0xFFFF) return 0;
-    return (size & 0x8000) ? (size & 0x7FFF) / 1024 : size & 0x7FFF;
+    if (device.Length() >= 0x20 && size == 0x7FFF) return (FieldAt(device, 0x1C) & 0x7FFFFFFF) << 10;
+    if (size == 0xFFFF) return std::nullopt;
+    return (size & 0x8000) ? size & 0x7FFF : (size & 0x7FFF) << 10;
 }
 
 std::string DeviceSpeedText(const Record &device) {

@@ -10,6 +10,8 @@ std::string HexNumber(uint32_t value, size_t size) {
     return buf;
 }
 
+std::string CodeText(uint32_t code) { return code > 17 ? HexNumber(code, 2) : std::to_string(code); }
+
 std::string HexAndDecimal(uint32_t value, size_t size) {
     return HexNumber(value, size) + " (" + std::to_string(value) + ")";
 }

@@ -10,6 +10,9 @@ namespace inventory {
 // "0x1F" for size 1, "0x001F" for size 2, "0x0000001F" for size 4.
 std::string HexNumber(uint32_t value, size_t size);
 
+// A query code as the reports name it: "6" for codes 1 to 17, "0x0104" above.
+std::string CodeText(uint32_t code);
+
 // "0x1F (31)".
 std::string HexAndDecimal(uint32_t value, size_t size);
 

@@ -98,10 +98,6 @@ bool GetEnvironment(const char *name, std::string *value) {
     return true;
 }
 
-void SetEnvironment(const char *name, const std::string &value) {
-    SetEnvironmentVariableW(WideText(name).c_str(), WideText(value).c_str());
-}
-
 void SetPathEnvironment(const char *name, const std::string &path) {
     SetEnvironmentVariableW(WideText(name).c_str(), WidePath(path).c_str());
 }

@@ -25,7 +25,6 @@ FileAccess WindowsFiles();
 bool SeesVersion62();
 
 bool GetEnvironment(const char *name, std::string *value);
-void SetEnvironment(const char *name, const std::string &value);
 // A path for another module to open (the replay companion's VEXOHWIO_IMAGE):
 // absolute, in the form WidePath gives.
 void SetPathEnvironment(const char *name, const std::string &path);

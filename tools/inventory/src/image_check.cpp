@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "capture_format.h"
 #include "captures.h"
 #include "inventory.h"
+#include "library_names.h"
 #include "quorvix.h"
 
 namespace inventory {
@@ -24,8 +26,10 @@ bool CapturedStructure::operator==(const CapturedStructure &o) const {
 
 namespace {
 
-// The whole structures of a table, each with its strings.
+// The whole structures of a table, each with the strings its
+// StructureRecord holds (the library's rule, at most StringCount's 255).
 std::vector<CapturedStructure> Structures(const uint8_t *table, uint32_t length) {
+    constexpr uint32_t kMostStrings = std::numeric_limits<decltype(StructureRecord::StringCount)>::max();
     std::vector<CapturedStructure> out;
     const quorvix::TableView view{table, length};
     quorvix::StructureExtent e;
@@ -34,12 +38,9 @@ std::vector<CapturedStructure> Structures(const uint8_t *table, uint32_t length)
         s.type = e.type;
         s.handle = quorvix::GetU16(table + e.pos + 2);
         s.formatted.assign(table + e.pos, table + e.pos + e.length);
-        std::string text(reinterpret_cast<const char *>(table + e.pos + e.length), e.end - 2 - e.pos - e.length);
-        for (size_t at = 0; !text.empty() && at <= text.size();) {
-            const size_t nul = std::min(text.find('\0', at), text.size());
-            s.strings.push_back(text.substr(at, nul - at));
-            at = nul + 1;
-        }
+        quorvix::ForEachString(view, e, kMostStrings, [&](uint32_t at, uint32_t n) {
+            s.strings.emplace_back(reinterpret_cast<const char *>(table + at), n);
+        });
         out.push_back(std::move(s));
     }
     return out;
@@ -72,6 +73,17 @@ void FlatImage(const vexohwio::CaptureReading &r, ImageTable *out) {
 std::string Hex(uint64_t v) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// An entry point's wrong checksum, in words: which, its byte, its value
+// and the right one.
+std::string WrongChecksum(const vexohwio::EntryPoint &ep) {
+    using vexohwio::Checksum;
+    const char *name = ep.wrong == Checksum::kSm3 ? "\"_SM3_\"" : ep.wrong == Checksum::kSm ? "\"_SM_\"" : "\"_DMI_\"";
+    char text[96];
+    std::snprintf(text, sizeof text, "%s checksum (byte 0x%02X) is 0x%02X, where its bytes call for 0x%02X", name,
+                  ep.checksum_at, ep.checksum, ep.right);
     return text;
 }
 
@@ -112,6 +124,11 @@ std::string Unusable(const vexohwio::CaptureReading &r, size_t size) {
               " (a dmidecode --dump-bin file holds it after the entry point, at 0x20; for the two files of"
               " /sys/firmware/dmi/tables give their folder)";
         break;
+    case Unusable::kBadChecksum:
+        why = std::string(r.kind == Capture::kSysfsFolder ? "a Linux sysfs capture whose smbios_entry_point"
+                                                          : "a dmidecode --dump-bin file whose entry point") +
+              " is not sound: its " + WrongChecksum(r.entry_point) + " (dmidecode finds no entry point in it)";
+        break;
     case Unusable::kNoEntryPoint:
         why = "a memory image without a \"_DMI_\" entry point in its BIOS area (0xF0000 to 0xFFFFF), where"
               " QUORVIX.dll looks for one (a machine with only an SMBIOS 3 or UEFI entry point: capture it with"
@@ -151,6 +168,7 @@ std::string ReadImage(const std::string &path, const FileAccess &files, ImageTab
         Served(r.table, out);
         out->maximum = r.maximum;
         out->cut_short = vexohwio::CutShort(r);
+        out->announced_structures = r.announced_structures;
         return "";
     }
     case PathKind::kFile: break;
@@ -167,6 +185,7 @@ std::string ReadImage(const std::string &path, const FileAccess &files, ImageTab
         out->maximum = r.maximum;
         out->cut_short = vexohwio::CutShort(r);
     }
+    out->announced_structures = r.announced_structures;
     return "";
 }
 
@@ -207,16 +226,6 @@ std::string BeyondViewWarning(const ImageTable &table, const std::string &source
 
 namespace {
 
-const char *StatusText(uint8_t status) {
-    switch (status) {
-    case VEXO_STATUS_NO_BIOS_AREA: return "the companion could not map the BIOS area";
-    case VEXO_STATUS_NO_ENTRY_POINT: return "no entry point was found in the BIOS area";
-    case VEXO_STATUS_NO_TABLE_MAPPING: return "the companion could not map the table";
-    case VEXO_STATUS_NO_TABLE_MEMORY: return "no memory for the table";
-    default: return "no table was read";
-    }
-}
-
 std::vector<CapturedStructure> Delivered(const Inventory &inv) {
     std::vector<CapturedStructure> out;
     for (const auto &list : inv.structures)
@@ -254,9 +263,11 @@ std::string ImageNotUsed(const ImageTable &image, const Inventory &inv, bool see
     }
     if (!inv.library) return EntryPointNotImage(image, inv);
     const LibraryInfo &info = *inv.library;
-    if (info.status != VEXO_STATUS_TABLE_READ && image.length != 0)
+    if (info.status != VEXO_STATUS_TABLE_READ && image.length != 0) {
+        const char *why = TableStatusName(info.status);
         return std::string(" was not used: QUORVIX.dll read no table through VEXOHWIO.DLL (") +
-               StatusText(info.status) + ")";
+               (why ? why : "no table was read") + ")";
+    }
     std::vector<CapturedStructure> delivered = Delivered(inv), expected = image.structures;
     std::sort(delivered.begin(), delivered.end());
     std::sort(expected.begin(), expected.end());

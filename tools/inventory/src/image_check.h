@@ -40,6 +40,7 @@ struct ImageTable {
     bool cut_short = false;            // the records stop before the table's end (companion/captures.h)
     uint32_t length = 0;               // the bytes the library reads
     uint16_t entry_structures = 0;     // the count in the "_DMI_" entry point the library finds
+    uint16_t announced_structures = 0; // the count in the capture's own entry point; 0: none
     std::vector<CapturedStructure> structures;  // the whole structures in them, in table order
     // What lies past the 65,535 bytes a "_DMI_" entry point can describe:
     // whole structures and their bytes, which the library is not served.

@@ -1,5 +1,7 @@
 // What the tool read from QUORVIX.dll: every record of every query code,
-// with the strings and arrays it refers to copied out of the library.
+// with the strings and arrays it refers to copied out of the library.  A
+// record is read and shown through the library's own description of it
+// (src/decode/record_fields.h): its fields, their places and their kinds.
 #pragma once
 
 #include <array>
@@ -10,9 +12,29 @@
 #include <string>
 #include <vector>
 
-#include "layouts.h"
+#include "decode/record_fields.h"
+#include "table_walk.h"
 
 namespace inventory {
+
+using quorvix::FieldKind;
+using quorvix::FieldSpec;
+using quorvix::RecordSpec;
+
+// The fields of a record's description, in order.
+struct FieldList {
+    const FieldSpec *first;
+    size_t count;
+    const FieldSpec *begin() const { return first; }
+    const FieldSpec *end() const { return first + count; }
+    size_t size() const { return count; }
+    const FieldSpec &operator[](size_t i) const { return first[i]; }
+};
+inline FieldList FieldsOf(const RecordSpec &record) { return {record.fields, record.field_count}; }
+
+// The field of record copied from structure offset (never one of the
+// header's), with its index into *index; nullptr when the record has none.
+const FieldSpec *FieldFrom(const RecordSpec &record, int structure_offset, size_t *index);
 
 // A string the library referred to: its address and its bytes up to the NUL.
 struct StringValue {
@@ -24,7 +46,7 @@ struct StringValue {
 // What one field refers to, beyond its own bytes.
 struct Referent {
     std::optional<StringValue> string;          // kString, when the reference is not 0
-    std::vector<uint8_t> extension;             // kExtension
+    std::vector<uint8_t> extension;             // kBiosExtension
     std::vector<uint16_t> handles;              // kHandleArray
     std::vector<std::optional<StringValue>> strings;  // kStringArray; nullopt for a 0 entry
     bool readable = true;                       // false: the array could not be read
@@ -37,13 +59,13 @@ enum class Source {
 };
 
 struct Record {
-    const RecordLayout *layout = nullptr;
+    const RecordSpec *layout = nullptr;  // its description
     Source source = Source::kQuery;
     uint32_t address = 0;            // where the library holds it; 0 when not known
     std::vector<uint8_t> raw;        // the record's bytes as delivered or read
-    std::vector<Referent> referents; // one per layout field
+    std::vector<Referent> referents; // one per field of its description
 
-    uint32_t Integer(const FieldLayout &field) const;  // little-endian, up to 4 bytes
+    uint32_t Integer(const FieldSpec &field) const;  // little-endian, up to 4 bytes
     uint8_t Length() const { return raw.size() > 1 ? raw[1] : 0; }
     uint32_t Link() const;
 };
@@ -87,12 +109,13 @@ struct Inventory {
     std::optional<Record> entry_point;
     std::optional<LibraryInfo> library;                  // code 0x100
     std::optional<Record> library_record;                // the same, as a record for the reports
-    // Codes 0x104, 0x110, 0x111 and 0x113: the typed records of types 4
-    // (its later fields), 16, 17 and 19.
+    // The typed records beyond code 17 (quorvix::kDetailRecords), by code.
     std::map<uint32_t, std::vector<Record>> details;
-    std::array<std::vector<StructureValue>, 256> structures;  // codes 0x200 + type, in table order
-    std::array<std::vector<Record>, 16> by_type;
+    std::array<std::vector<StructureValue>, quorvix::kStructureTypeCount> structures;  // codes 0x200 + type
+
+    std::array<std::vector<Record>, quorvix::kTypeRecordCount> by_type;  // codes 2 to 17
     ProcessorCheck processor_check;
+    std::optional<TableWalk> table;                      // the table code 0x100 names, walked
     std::vector<std::string> warnings;  // unreadable links, cycles, short captures, ...
     std::bitset<256> shown = std::bitset<256>().set();  // the types the reports show (-t)
     bool selected = false;                            // -t was given

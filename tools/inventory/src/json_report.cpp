@@ -13,14 +13,19 @@ using Json = nlohmann::ordered_json;
 
 const char kFormat[] = "quorvix-inventory 2";
 
+// The document's word for how a field of each kind is shown.
 const char *KindName(FieldKind kind) {
     switch (kind) {
-    case FieldKind::kInteger: return "integer";
-    case FieldKind::kBytes: return "bytes";
+    case FieldKind::kInteger:
+    case FieldKind::kStringCount:
+    case FieldKind::kLibrary: return "integer";
+    case FieldKind::kBytes:
+    case FieldKind::kQword: return "bytes";
     case FieldKind::kChars: return "chars";
     case FieldKind::kString: return "string";
-    case FieldKind::kTableAddress: return "address";
-    case FieldKind::kExtension: return "extension";
+    case FieldKind::kTableAddress:
+    case FieldKind::kFormatted: return "address";
+    case FieldKind::kBiosExtension: return "extension";
     case FieldKind::kHandleArray: return "handles";
     case FieldKind::kStringArray: return "strings";
     }
@@ -51,16 +56,20 @@ Json StringJson(const std::optional<StringValue> &s) {
     return j;
 }
 
-Json FieldValue(const Record &record, const FieldLayout &field, const Referent &ref) {
+Json FieldValue(const Record &record, const FieldSpec &field, const Referent &ref) {
     const uint32_t value = record.Integer(field);
     const uint8_t *at = record.raw.data() + field.record_offset;
     switch (field.kind) {
-    case FieldKind::kInteger: return value;
-    case FieldKind::kBytes: return CompactHex(at, field.size);
-    case FieldKind::kChars: return Bytes(std::string(at, at + field.size));
+    case FieldKind::kInteger:
+    case FieldKind::kStringCount:
+    case FieldKind::kLibrary: return value;
+    case FieldKind::kBytes:
+    case FieldKind::kQword: return CompactHex(at, field.width);
+    case FieldKind::kChars: return Bytes(std::string(at, at + field.width));
     case FieldKind::kString: return StringJson(ref.string);
-    case FieldKind::kTableAddress: return HexNumber(value, 4);
-    case FieldKind::kExtension:
+    case FieldKind::kTableAddress:
+    case FieldKind::kFormatted: return HexNumber(value, 4);
+    case FieldKind::kBiosExtension:
         if (value == 0) return nullptr;
         return Json{{"address", HexNumber(value, 4)},
                     {"hex", ref.readable ? Json(CompactHex(ref.extension.data(), ref.extension.size()))
@@ -77,17 +86,17 @@ Json FieldValue(const Record &record, const FieldLayout &field, const Referent &
     return nullptr;
 }
 
-Json FieldJson(const Record &record, const FieldLayout &field, const Referent &ref) {
+Json FieldJson(const Record &record, const FieldSpec &field, const Referent &ref) {
     Json j{{"name", field.name},
            {"kind", KindName(field.kind)},
            {"record_offset", field.record_offset},
-           {"size", field.size},
+           {"size", field.width},
            {"structure_offset",
             field.structure_offset < 0 ? Json(nullptr) : Json(field.structure_offset)},
            {"value", FieldValue(record, field, ref)}};
-    if (field.naming != Naming::kNone) {
+    if (field.names != Naming::kNone) {
         Json names = Json::array();
-        for (const NamePart &p : NameValue(field.naming, record.Integer(field)))
+        for (const NamePart &p : NameValue(field.names, record.Integer(field)))
             names.push_back({{"part", p.label},
                              {"value", p.value},
                              {"name", p.name ? Json(p.name) : Json(nullptr)}});
@@ -97,7 +106,7 @@ Json FieldJson(const Record &record, const FieldLayout &field, const Referent &r
 }
 
 Json RecordJson(const Record &record) {
-    const RecordLayout &layout = *record.layout;
+    const RecordSpec &layout = *record.layout;
     Json j{{"source", SourceName(record.source)}, {"address", Address(record.address)}};
     if (layout.type >= 0) {
         j["type"] = record.raw[0];
@@ -107,8 +116,7 @@ Json RecordJson(const Record &record) {
     j["raw"] = CompactHex(record.raw.data(), record.raw.size());
     if (layout.link_offset >= 0) j["link"] = Address(record.Link());
     Json fields = Json::array();
-    for (size_t i = 0; i < layout.fields.size(); ++i)
-        fields.push_back(FieldJson(record, layout.fields[i], record.referents[i]));
+    for (size_t i = 0; i < layout.field_count; ++i) fields.push_back(FieldJson(record, layout.fields[i], record.referents[i]));
     j["fields"] = fields;
     return j;
 }
@@ -139,13 +147,19 @@ Json SummaryJson(const Summary &s) {
         devices.push_back({{"locator", Text(d.locator)},
                            {"bank_locator", Text(d.bank_locator)},
                            {"size", d.size},
-                           {"size_mb", d.megabytes},
+                           {"size_mb", d.kilobytes.value_or(0) >> 10},
+                           {"size_kb", d.kilobytes ? Json(*d.kilobytes) : Json(nullptr)},
+                           {"installed", d.Installed()},
+                           {"use", d.use ? Json(*d.use) : Json(nullptr)},
+                           {"system_memory", d.system_memory},
                            {"type", d.type},
                            {"speed", d.speed}});
     j["memory"] = {{"total", s.TotalText()},
-                   {"total_mb", s.total_megabytes},
-                   {"slots", s.devices.size()},
+                   {"total_mb", s.total_kilobytes >> 10},
+                   {"total_kb", s.total_kilobytes},
+                   {"slots", s.Slots()},
                    {"populated", s.populated},
+                   {"unknown_size", s.unknown_size},
                    {"devices", devices}};
     return j;
 }
@@ -163,26 +177,29 @@ Json DmidecodeJson(const std::vector<DmiLine> &lines) {
     return out;
 }
 
+// One query code's records, under what describes them.
+Json CodeJson(const RecordSpec &layout, Json records) {
+    return {{"type", layout.type},
+            {"structure", layout.structure_name},
+            {"record", layout.record_name},
+            {"query_code", layout.code},
+            {"record_size", layout.size},
+            {"records", std::move(records)}};
+}
+
 Json DetailsJson(const Inventory &inv) {
     Json details = Json::array();
-    for (const quorvix::RecordSpec &detail : quorvix::kDetailRecords) {
-        const uint32_t code = detail.code;
-        const RecordLayout &layout = *LayoutForCode(code);
+    for (const RecordSpec &layout : quorvix::kDetailRecords) {
         if (!inv.shown.test(static_cast<size_t>(layout.type))) continue;
         Json records = Json::array();
-        const auto it = inv.details.find(code);
+        const auto it = inv.details.find(layout.code);
         if (it != inv.details.end())
             for (const Record &r : it->second) {
                 Json j = RecordJson(r);
                 j["dmidecode"] = DmidecodeJson(DmidecodeLines(r, StructureOf(inv, r), DmidecodeVersion(inv)));
                 records.push_back(j);
             }
-        details.push_back({{"type", layout.type},
-                           {"structure", layout.structure_name},
-                           {"record", layout.record_name},
-                           {"query_code", code},
-                           {"record_size", layout.size},
-                           {"records", records}});
+        details.push_back(CodeJson(layout, records));
     }
     return details;
 }
@@ -215,6 +232,22 @@ Json StructuresJson(const Inventory &inv) {
     return types;
 }
 
+// The table's walk: its whole structures, and where and why it stops early.
+Json TableJson(const TableWalk &walk) {
+    Json stop = nullptr;
+    if (walk.stop)
+        stop = {{"offset", walk.stop->offset},
+                {"type", walk.stop->type},
+                {"handle", walk.stop->handle},
+                {"length", walk.stop->length},
+                {"reason", walk.stop->short_length ? "length below 4" : "past the end"}};
+    return {{"length", walk.length},
+            {"structures", walk.structures},
+            {"occupied", walk.occupied},
+            {"announced_structures", walk.announced ? Json(walk.announced) : Json(nullptr)},
+            {"stop", stop}};
+}
+
 Json Document(const Inventory &inv) {
     Json doc{{"format", kFormat}};
     if (!inv.selected) doc["summary"] = SummaryJson(MakeSummary(inv));
@@ -222,18 +255,11 @@ Json Document(const Inventory &inv) {
     doc["entry_point"] = inv.entry_point ? RecordJson(*inv.entry_point) : Json(nullptr);
     doc["library"] = inv.library_record && !inv.selected ? RecordJson(*inv.library_record) : Json(nullptr);
     Json types = Json::array();
-    for (uint32_t code = 2; code <= 17; ++code) {
-        const RecordLayout &layout = *LayoutForCode(code);
+    for (const RecordSpec &layout : quorvix::kTypeRecords) {
         if (!inv.shown.test(static_cast<size_t>(layout.type))) continue;
         Json records = Json::array();
-        for (const Record &r : inv.by_type[static_cast<size_t>(layout.type)])
-            records.push_back(RecordJson(r));
-        types.push_back({{"type", layout.type},
-                         {"structure", layout.structure_name},
-                         {"record", layout.record_name},
-                         {"query_code", code},
-                         {"record_size", layout.size},
-                         {"records", records}});
+        for (const Record &r : inv.by_type[static_cast<size_t>(layout.type)]) records.push_back(RecordJson(r));
+        types.push_back(CodeJson(layout, records));
     }
     doc["types"] = types;
     doc["details"] = DetailsJson(inv);
@@ -247,6 +273,7 @@ Json Document(const Inventory &inv) {
                               {"second_buffer_filled", check.second_buffer_filled},
                               {"agree", check.problems.empty()},
                               {"problems", check.problems}};
+    doc["table"] = inv.table ? TableJson(*inv.table) : Json(nullptr);
     doc["warnings"] = inv.warnings;
     return doc;
 }

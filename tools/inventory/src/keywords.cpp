@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "dmi_text.h"
-#include "memory_names.h"
 #include "names.h"
+#include "processor_names.h"
+#include "system_names.h"
 
 namespace inventory {
 namespace {
@@ -54,11 +55,18 @@ std::string OwnString(const StructureValue &s, uint8_t number) {
     return text ? DmidecodePrintable(text->bytes) : "Not Specified";
 }
 
-// The structures of a type that come before the first end-of-table
-// structure; all when the library delivered no StructureRecords.
+// The structures of a type that dmidecode -s reads: those before the first
+// end-of-table structure and within the count the entry point announces
+// (from the table's walk; without one, from the end-of-table StructureRecord);
+// all when neither bounds them.
 size_t BeforeEndOfTable(const Inventory &inv, int type, size_t all) {
-    if (inv.structures[127].empty()) return all;
-    const uint32_t end = inv.structures[127].front().formatted_address;
+    uint32_t end = 0;
+    if (inv.table && inv.table->dmidecode_end)
+        end = inv.table->address + *inv.table->dmidecode_end;
+    else if (!inv.table && !inv.structures[127].empty())
+        end = inv.structures[127].front().formatted_address;
+    else
+        return all;
     size_t n = 0;
     for (const StructureValue &s : inv.structures[static_cast<size_t>(type)])
         if (s.formatted_address < end) ++n;
@@ -94,16 +102,9 @@ void WriteFromStructures(const Inventory &inv, const Keyword &keyword, std::ostr
     }
 }
 
-// The record field copied from structure offset (never the header).
-size_t FieldIndex(const RecordLayout &layout, int offset) {
-    for (size_t i = 0; i < layout.fields.size(); ++i)
-        if (layout.fields[i].structure_offset == offset && offset >= 4) return i;
-    return layout.fields.size();
-}
-
 std::string ManufacturerOf(const Record &record) {
-    const size_t i = FieldIndex(*record.layout, 0x07);
-    if (i == record.layout->fields.size() || !record.referents[i].string) return "";
+    size_t i = 0;
+    if (!FieldFrom(*record.layout, 0x07, &i) || !record.referents[i].string) return "";
     return record.referents[i].string->bytes;
 }
 
@@ -155,10 +156,10 @@ void WriteKeyword(const Inventory &inv, const Keyword &keyword, std::ostream &ou
     const size_t n = BeforeEndOfTable(inv, keyword.type, records.size());
     for (size_t r = 0; r < n; ++r) {
         const Record &record = records[r];
-        const RecordLayout &layout = *record.layout;
-        const size_t i = FieldIndex(layout, keyword.offset);
-        if (i == layout.fields.size()) continue;
-        const FieldLayout &field = layout.fields[i];
+        size_t i = 0;
+        const FieldSpec *from = FieldFrom(*record.layout, keyword.offset, &i);
+        if (!from) continue;
+        const FieldSpec &field = *from;
         if (field.structure_offset >= record.Length()) continue;  // the structure is too short
         switch (keyword.value) {
         case V::kString: out << StringText(record.referents[i]); break;

@@ -3,26 +3,13 @@
 #include <cstddef>
 #include <set>
 
-#include "format.h"
 #include "quorvix.h"
 #include "reader.h"
 
 namespace inventory {
 namespace {
 
-constexpr uint32_t kTypes = 256;
-
 uint32_t At(const std::vector<uint8_t> &raw, size_t offset, size_t size) { return ReadLE(raw, offset, size); }
-
-bool QueryRecord(const LibraryAccess &library, uint32_t code, std::vector<uint8_t> &buffer, Inventory &inv) {
-    uint32_t count = 0;
-    const auto size = static_cast<uint32_t>(buffer.size());
-    if (library.query(code, buffer.data(), size, &count) != 1) return false;
-    if (count != size)
-        inv.warnings.push_back("code " + HexNumber(code, 2) + " delivered " + std::to_string(count) +
-                               " bytes, expected " + std::to_string(size));
-    return true;
-}
 
 StructureValue MakeStructure(const LibraryAccess &library, Source source, uint32_t address,
                              std::vector<uint8_t> raw) {
@@ -63,29 +50,19 @@ void ReadLibraryInfo(const LibraryAccess &library, Inventory &inv) {
     info.structure_count = At(raw, offsetof(LibraryInfoRecord, StructureCount), 4);
     info.raw = raw;
     inv.library = std::move(info);
-    inv.library_record = MakeRecord(library, *LayoutForCode(VEXO_QUERY_LIBRARY_INFO), Source::kQuery, 0, raw);
+    inv.library_record = MakeRecord(library, quorvix::kLibraryInfoRecord, Source::kQuery, 0, raw);
 }
 
 void ReadStructures(const LibraryAccess &library, Inventory &inv) {
-    for (uint32_t type = 0; type < kTypes; ++type) {
-        std::vector<uint8_t> head(sizeof(StructureRecord), 0);
-        if (!QueryRecord(library, VEXO_QUERY_STRUCTURE(type), head, inv)) continue;
+    for (uint32_t type = 0; type < quorvix::kStructureTypeCount; ++type) {
+        std::vector<uint8_t> raw(sizeof(StructureRecord), 0);
+        if (!QueryRecord(library, VEXO_QUERY_STRUCTURE(type), raw, inv)) continue;
         std::vector<StructureValue> &list = inv.structures[type];
-        list.push_back(MakeStructure(library, Source::kQuery, 0, std::move(head)));
+        list.push_back(MakeStructure(library, Source::kQuery, 0, std::move(raw)));
+        const std::string name = "StructureRecord of type " + std::to_string(type);
         std::set<uint32_t> seen;
         for (uint32_t next = list.back().Link(); next != 0; next = list.back().Link()) {
-            const std::string name = "StructureRecord of type " + std::to_string(type);
-            if (!seen.insert(next).second || list.size() >= kMaxRecordsPerType) {
-                inv.warnings.push_back(name + ": the links loop at " + HexNumber(next, 4) +
-                                       "; stopped following them");
-                break;
-            }
-            std::vector<uint8_t> raw;
-            if (!ReadBytes(library, next, sizeof(StructureRecord), raw)) {
-                inv.warnings.push_back(name + ": the link " + HexNumber(next, 4) +
-                                       " leads to memory that cannot be read");
-                break;
-            }
+            if (!ReadLinked(library, name, next, list.size(), sizeof(StructureRecord), seen, raw, inv)) break;
             list.push_back(MakeStructure(library, Source::kLink, next, std::move(raw)));
         }
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "dmi_text.h"
 #include "host.h"
 #include "image_check.h"
 #include "keywords.h"
@@ -16,6 +17,7 @@
 #include "options.h"
 #include "quorvix.h"
 #include "reports.h"
+#include "table_walk.h"
 
 namespace inventory {
 namespace {
@@ -70,6 +72,14 @@ int Run(const Options &options) {
         Say("--image " + image + unused);
         return kExitUsage;
     }
+    // The structure count dmidecode goes by: the capture's own when it was
+    // replayed (the replay companion counts the structures it serves).
+    const bool replayed = table_read && unused.empty();
+    inv.table = WalkLibraryTable(loaded.access, inv, replayed ? table.announced_structures : EntryPointCount(inv));
+    std::vector<std::string> table_warnings = inv.table ? TableWarnings(*inv.table) : std::vector<std::string>{};
+    const std::string version = UnknownVersionWarning(inv);
+    if (!version.empty()) table_warnings.push_back(version);
+    inv.warnings.insert(inv.warnings.begin(), table_warnings.begin(), table_warnings.end());
     const std::string short_table = unused.empty() ? ShortTableWarning(table) : "";
     if (!short_table.empty()) inv.warnings.insert(inv.warnings.begin(), short_table);
     std::string beyond;
@@ -89,8 +99,13 @@ int Run(const Options &options) {
     case Output::kKeyword: WriteKeyword(inv, *FindKeyword(options.keyword), std::cout); break;
     }
     std::cout.flush();
+    // The text and JSON reports hold every warning, the other outputs none:
+    // theirs go to standard error, and what is wrong with the table itself
+    // (where it breaks, its count, its version) is said there always.
     if (options.output != Output::kText && options.output != Output::kJson)
         for (const std::string &w : inv.warnings) Say("warning: " + w);
+    else
+        for (const std::string &w : table_warnings) Say("warning: " + w);
     if (nothing) {
         Say(loaded.library_path +
             " loaded but delivered no record (no SMBIOS table was found: under the BIOS-area source no"
@@ -106,8 +121,10 @@ int Run(const Options &options) {
 // The command line in UTF-16, as Windows holds it, handed to the parser in
 // UTF-8: a path in any language arrives whole.
 int wmain(int argc, wchar_t **argv) {
-    // The same bytes on every system: no "\r\n" translation.
+    // The same bytes on every system: no "\r\n" translation, and one line
+    // end (LF) on both streams.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) args.push_back(inventory::Utf8(argv[i]));
     std::vector<const char *> pointers;

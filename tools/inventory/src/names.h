@@ -1,15 +1,23 @@
-// Names of the enumerated values that a person reads most, after the DMTF
-// SMBIOS standard.  A value the standard does not name (or names only in a
+// What the tool shows for an enumerated value, after the DMTF SMBIOS
+// standard with dmidecode's wording: the helpers every list of names uses,
+// and the names of a field's value by the list its field names
+// (quorvix::ValueNames).  The lists themselves are by subject:
+// system_names.h, processor_names.h, memory_names.h, port_slot_names.h and
+// library_names.h.  A value the standard does not name (or names only in a
 // range this tool does not know) has no name: callers show the number.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "layouts.h"
+#include "decode/record_fields.h"
 
 namespace inventory {
+
+// Which list of names explains a field's value.
+using Naming = quorvix::ValueNames;
 
 // One part of a field's meaning: a field can pack several (the chassis
 // type and its lock bit; the cache configuration word).
@@ -33,21 +41,17 @@ const char *FromRange(const char *const (&names)[N], uint32_t first, uint32_t co
     return names[code - first];
 }
 
+// The names of the set bits from bit first on, joined by separator; "None"
+// when none of them is set.
+template <size_t N>
+std::string BitList(const char *const (&names)[N], uint32_t first, uint32_t value, const char *separator) {
+    std::string out;
+    for (size_t i = 0; i < N; ++i)
+        if (value & (1u << (first + i))) out += (out.empty() ? "" : separator) + std::string(names[i]);
+    return out.empty() ? "None" : out;
+}
+
 // The parts of a field's value; empty for Naming::kNone.
 std::vector<NamePart> NameValue(Naming naming, uint32_t value);
-
-const char *ChassisTypeName(uint8_t type);          // bits 0-6 of the Type byte
-const char *ProcessorTypeName(uint8_t code);
-const char *ProcessorUpgradeName(uint8_t code);
-const char *ProcessorFamilyName(uint8_t code);     // 0xBE and 0xFE: see keywords.h
-const char *CacheLocationName(uint32_t location);   // bits 5-6 of the configuration
-const char *CacheOperationalModeName(uint32_t mode);  // bits 8-9
-const char *ConnectorTypeName(uint8_t code);
-const char *PortTypeName(uint8_t code);
-const char *SlotTypeName(uint8_t code);
-const char *SlotDataBusWidthName(uint8_t code);
-const char *SlotCurrentUsageName(uint8_t code);
-const char *SlotLengthName(uint8_t code);
-const char *OnboardDeviceTypeName(uint8_t type);    // bits 0-6 of the Device Type
 
 }  // namespace inventory

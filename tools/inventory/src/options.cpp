@@ -27,9 +27,9 @@ const TypeKeyword kTypeKeywords[] = {
 const char kDescription[] =
     "Loads QUORVIX.dll from this program's folder and shows every record it\n"
     "delivers: the DMI entry point (code 1), the library's own record (0x100),\n"
-    "the records of the structure types 0 to 15 (codes 2 to 17), of types 4, 16,\n"
-    "17 and 19 (0x104 to 0x113) and of every structure (0x200 + type), following\n"
-    "the links from record to record.  Without an output option: a summary of the\n"
+    "the records of the structure types 0 to 15 (codes 2 to 17), the typed\n"
+    "records (0x100 + type) and every structure (0x200 + type), following the\n"
+    "links from record to record.  Without an output option: a summary of the\n"
     "machine, then a readable report grouped by structure type.";
 
 const char kFooterCaptures[] =

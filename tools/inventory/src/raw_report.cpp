@@ -18,7 +18,7 @@ const char *SourceText(Source source) {
 
 void WriteBytes(uint32_t code, const char *name, size_t index, const std::vector<uint8_t> &raw, Source source,
                 uint32_t address, std::ostream &out) {
-    out << "code " << (code > 17 ? HexNumber(code, 2) : std::to_string(code)) << ' ' << name << " #" << index << ", "
+    out << "code " << CodeText(code) << ' ' << name << " #" << index << ", "
         << raw.size() << " bytes, " << SourceText(source);
     if (address) out << ' ' << HexNumber(address, 4);
     out << '\n';
@@ -36,10 +36,8 @@ void WriteRaw(const Record &record, size_t index, std::ostream &out) {
 
 void WriteRawReport(const Inventory &inv, std::ostream &out) {
     if (inv.entry_point) WriteRaw(*inv.entry_point, 1, out);
-    for (uint32_t code = 2; code <= 17; ++code) {
-        const auto &list = inv.by_type[static_cast<size_t>(LayoutForCode(code)->type)];
+    for (const auto &list : inv.by_type)
         for (size_t i = 0; i < list.size(); ++i) WriteRaw(list[i], i + 1, out);
-    }
     if (inv.library_record && !inv.selected) WriteRaw(*inv.library_record, 1, out);
     for (const auto &[code, list] : inv.details)
         for (size_t i = 0; i < list.size(); ++i) WriteRaw(list[i], i + 1, out);

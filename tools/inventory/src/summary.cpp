@@ -1,29 +1,73 @@
 #include "summary.h"
 
+#include <map>
+
 #include "dmi_text.h"
 #include "memory_names.h"
+#include "names.h"
 
 namespace inventory {
 namespace {
 
 std::string Text(const Record &record, int structure_offset) {
-    for (size_t i = 0; i < record.layout->fields.size(); ++i)
-        if (record.layout->fields[i].structure_offset == structure_offset && record.referents[i].string)
-            return DmidecodePrintable(record.referents[i].string->bytes);
+    size_t i = 0;
+    if (FieldFrom(*record.layout, structure_offset, &i) && record.referents[i].string)
+        return DmidecodePrintable(record.referents[i].string->bytes);
     return "Not Specified";
 }
 
 // dmidecode's count: the byte, or the 16-bit field where the byte is 0xFF
-// and the structure holds it; none for a 0 byte.
+// and the structure holds it; none where that gives 0 (not given).
 std::optional<unsigned> Count(const Record &detail, int narrow, int wide, unsigned wide_length) {
     const uint64_t n = FieldAt(detail, narrow);
-    if (n == 0) return std::nullopt;
-    return static_cast<unsigned>(detail.Length() >= wide_length && n == 0xFF ? FieldAt(detail, wide) : n);
+    const uint64_t count = detail.Length() >= wide_length && n == 0xFF ? FieldAt(detail, wide) : n;
+    if (count == 0) return std::nullopt;
+    return static_cast<unsigned>(count);
+}
+
+constexpr uint8_t kSystemMemory = 0x03;   // Memory Array Use
+
+// The Use of each memory array (type 16) by its handle.
+std::map<uint64_t, uint8_t> ArrayUses(const Inventory &inv) {
+    std::map<uint64_t, uint8_t> uses;
+    const auto arrays = inv.details.find(VEXO_QUERY_MEMORY_ARRAY);
+    if (arrays != inv.details.end())
+        for (const Record &a : arrays->second)
+            if (a.Length() > 0x05) uses.emplace(ReadLE(a.raw, 2, 2), static_cast<uint8_t>(FieldAt(a, 0x05)));
+    return uses;
+}
+
+Summary::Device MakeDevice(const Inventory &inv, const Record &d, const std::map<uint64_t, uint8_t> &uses) {
+    const StructureValue *structure = StructureOf(inv, d);
+    std::string locator = Text(d, 0x10), bank = Text(d, 0x11);
+    if (structure && locator == "Not Specified" && structure->formatted.size() > 0x10 && structure->formatted[0x10])
+        locator = "<BAD INDEX>";
+    Summary::Device device;
+    device.locator = locator;
+    device.bank_locator = bank;
+    device.size = DeviceSizeText(d);
+    device.type = OrUnnamed(MemoryTypeName(static_cast<uint8_t>(FieldAt(d, 0x12))));
+    device.speed = d.Length() >= 0x17 ? DeviceSpeedText(d) : "Unknown";
+    device.kilobytes = DeviceKilobytes(d);
+    const auto array = uses.find(FieldAt(d, 0x04));
+    if (array != uses.end()) {
+        device.use = OrUnnamed(MemoryArrayUseName(array->second));
+        device.system_memory = array->second == kSystemMemory;
+    }
+    return device;
 }
 
 }  // namespace
 
-std::string Summary::TotalText() const { return MemorySizeText(total_megabytes << 20, 0); }
+std::string Summary::TotalText() const { return MemorySizeText(total_kilobytes, 1); }
+
+size_t Summary::Slots() const {
+    size_t n = 0;
+    for (const Device &d : devices) n += d.system_memory;
+    return n;
+}
+
+std::string Summary::Device::Shown() const { return repeated_locator ? locator + " (" + bank_locator + ")" : locator; }
 
 Summary MakeSummary(const Inventory &inv) {
     Summary s;
@@ -50,22 +94,21 @@ Summary MakeSummary(const Inventory &inv) {
         s.processors.push_back(p);
     }
     const auto devices = inv.details.find(VEXO_QUERY_MEMORY_DEVICE);
-    if (devices != inv.details.end())
-        for (const Record &d : devices->second) {
-            const StructureValue *structure = StructureOf(inv, d);
-            std::string locator = Text(d, 0x10), bank = Text(d, 0x11);
-            if (structure && locator == "Not Specified" && structure->formatted.size() > 0x10 &&
-                structure->formatted[0x10])
-                locator = "<BAD INDEX>";
-            Summary::Device device{locator, bank, DeviceSizeText(d),
-                                   OrUnnamed(MemoryTypeName(static_cast<uint8_t>(FieldAt(d, 0x12)))),
-                                   d.Length() >= 0x17 ? DeviceSpeedText(d) : "Unknown", DeviceMegabytes(d)};
-            if (device.megabytes) {
-                ++s.populated;
-                s.total_megabytes += device.megabytes;
-            }
-            s.devices.push_back(device);
+    if (devices != inv.details.end()) {
+        const std::map<uint64_t, uint8_t> uses = ArrayUses(inv);
+        std::map<std::string, size_t> locators;
+        for (const Record &d : devices->second) s.devices.push_back(MakeDevice(inv, d, uses));
+        for (const Summary::Device &d : s.devices) ++locators[d.locator];
+        for (Summary::Device &d : s.devices) {
+            d.repeated_locator = locators[d.locator] > 1;
+            if (!d.system_memory || !d.Installed()) continue;
+            ++s.populated;
+            if (d.kilobytes)
+                s.total_kilobytes += *d.kilobytes;
+            else
+                ++s.unknown_size;
         }
+    }
     return s;
 }
 
@@ -98,10 +141,26 @@ void WriteSummary(const Summary &s, std::ostream &out) {
         out << "  Memory: no memory device (type 17) in the table\n";
         return;
     }
-    out << "  Memory: " << s.TotalText() << " installed, " << s.populated << " of " << s.devices.size()
-        << (s.devices.size() == 1 ? " slot" : " slots") << " populated\n";
+    const size_t slots = s.Slots();
+    out << "  Memory: " << s.TotalText() << " installed";
+    if (s.unknown_size)
+        out << " and " << s.unknown_size << (s.unknown_size == 1 ? " module" : " modules") << " of unknown size";
+    out << ", " << s.populated << " of " << slots << (slots == 1 ? " slot" : " slots") << " populated\n";
+    auto line = [&out](const Summary::Device &d) {
+        out << "    " << d.Shown() << ": " << d.size << ", " << d.type << ", " << d.speed;
+    };
     for (const Summary::Device &d : s.devices)
-        if (d.megabytes) out << "    " << d.locator << ": " << d.size << ", " << d.type << ", " << d.speed << '\n';
+        if (d.system_memory && d.Installed()) {
+            line(d);
+            out << '\n';
+        }
+    if (slots == s.devices.size()) return;
+    out << "  Other memory (arrays not of System Memory, not counted above):\n";
+    for (const Summary::Device &d : s.devices)
+        if (!d.system_memory && d.Installed()) {
+            line(d);
+            out << " (" << *d.use << ")\n";
+        }
 }
 
 }  // namespace inventory

@@ -28,15 +28,24 @@ struct Summary {
     };
     struct Device {
         std::string locator, bank_locator, size, type, speed;
-        uint64_t megabytes = 0;                   // 0: no module
+        std::optional<uint64_t> kilobytes;        // 0: no module; nullopt: a module of unknown size
+        std::optional<std::string> use;           // its array's Use; nullopt: no type 16 record of its handle
+        bool system_memory = true;                // not in an array of another Use than System Memory
+        bool repeated_locator = false;            // another device has the same Locator
+
+        bool Installed() const { return !kilobytes || *kilobytes != 0; }
+        std::string Shown() const;                // "DIMM0", or "DIMM0 (BANK 0)" where Locators repeat
     };
     std::optional<System> system;                 // nullopt: no type 1 record
     std::optional<Firmware> firmware;             // nullopt: no type 0 record
     std::vector<Processor> processors;            // every type 4 structure (socket)
     std::vector<Device> devices;                  // every type 17 structure (slot)
-    uint64_t total_megabytes = 0;
-    size_t populated = 0;                         // devices holding a module
+    // Of the devices of system memory (the slots):
+    uint64_t total_kilobytes = 0;                 // the modules of known size
+    size_t populated = 0;                         // holding a module
+    size_t unknown_size = 0;                      // holding a module of unknown size
 
+    size_t Slots() const;
     std::string TotalText() const;                // "24 GB"
 };
 

@@ -10,8 +10,8 @@
 namespace inventory {
 namespace {
 
-std::string Names(const FieldLayout &field, uint32_t value) {
-    const std::vector<NamePart> parts = NameValue(field.naming, value);
+std::string Names(const FieldSpec &field, uint32_t value) {
+    const std::vector<NamePart> parts = NameValue(field.names, value);
     if (parts.size() == 1) return parts[0].name ? std::string(" = ") + parts[0].name : "";
     std::string out;
     for (const NamePart &part : parts) {
@@ -28,30 +28,36 @@ std::string StringText(const std::optional<StringValue> &s) {
     return text;
 }
 
-void WriteField(const Record &record, const FieldLayout &field, const Referent &ref,
-                std::ostream &out) {
+// A field as its kind shows it: the library's values as numbers, copied
+// bytes in hex, references as what they refer to; the addresses of this
+// process (which differ from run to run) not at all.
+void WriteField(const Record &record, const FieldSpec &field, const Referent &ref, std::ostream &out) {
     const uint32_t value = record.Integer(field);
     const std::string label = "    " + std::string(field.name) + ": ";
     switch (field.kind) {
     case FieldKind::kInteger:
-        out << label << HexAndDecimal(value, field.size) << Names(field, value) << '\n';
+    case FieldKind::kStringCount:
+    case FieldKind::kLibrary:
+        out << label << HexAndDecimal(value, field.width) << Names(field, value) << '\n';
         break;
     case FieldKind::kBytes:
-        out << label << SpacedHex(record.raw.data() + field.record_offset, field.size) << '\n';
+    case FieldKind::kQword:
+        out << label << SpacedHex(record.raw.data() + field.record_offset, field.width) << '\n';
         break;
     case FieldKind::kChars:
         out << label
             << QuotedText(std::string(record.raw.begin() + field.record_offset,
-                                      record.raw.begin() + field.record_offset + field.size))
+                                      record.raw.begin() + field.record_offset + field.width))
             << '\n';
         break;
     case FieldKind::kString:
         out << label << StringText(ref.string) << '\n';
         break;
     case FieldKind::kTableAddress:
+    case FieldKind::kFormatted:
         out << label << "(an address in this process; --json shows it)\n";
         break;
-    case FieldKind::kExtension:
+    case FieldKind::kBiosExtension:
         if (value == 0)
             out << label << "(none)\n";
         else if (!ref.readable)
@@ -89,10 +95,9 @@ void WriteOnboardNote(const Record &record, std::ostream &out) {
 }
 
 void WriteRecord(const Record &record, std::ostream &out) {
-    const RecordLayout &layout = *record.layout;
+    const RecordSpec &layout = *record.layout;
     const size_t first = layout.type < 0 ? 0 : 3;  // the header is in the heading line
-    for (size_t i = first; i < layout.fields.size(); ++i)
-        WriteField(record, layout.fields[i], record.referents[i], out);
+    for (size_t i = first; i < layout.field_count; ++i) WriteField(record, layout.fields[i], record.referents[i], out);
     if (layout.type == 10) WriteOnboardNote(record, out);
 }
 
@@ -109,10 +114,9 @@ void WriteProcessorCheck(const ProcessorCheck &check, std::ostream &out) {
 }
 
 // The heading of one code's records; false when there are none.
-bool Heading(const RecordLayout &layout, const char *part, size_t count, std::ostream &out) {
-    out << "\nType " << layout.type << ", " << layout.structure_name << part << " (code "
-        << (layout.code > 17 ? HexNumber(layout.code, 2) : std::to_string(layout.code)) << ", " << layout.record_name
-        << "): ";
+bool Heading(const RecordSpec &layout, const char *part, size_t count, std::ostream &out) {
+    out << "\nType " << layout.type << ", " << layout.structure_name << part << " (code " << CodeText(layout.code)
+        << ", " << layout.record_name << "): ";
     if (count == 0) {
         out << "no record\n";
         return false;
@@ -125,12 +129,11 @@ void WriteHandle(const Record &record, std::ostream &out) {
     out << "  Handle " << HexNumber(ReadLE(record.raw, 2, 2), 2) << ", Length " << unsigned{record.Length()} << '\n';
 }
 
-// A record of types 4, 16, 17 and 19 beyond code 17: as dmidecode prints it.
-void WriteDetails(const Inventory &inv, uint32_t code, std::ostream &out) {
-    const RecordLayout &layout = *LayoutForCode(code);
-    const auto it = inv.details.find(code);
+// The records of a typed code beyond code 17: as dmidecode prints them.
+void WriteDetails(const Inventory &inv, const RecordSpec &layout, std::ostream &out) {
+    const auto it = inv.details.find(layout.code);
     const size_t count = it == inv.details.end() ? 0 : it->second.size();
-    if (!Heading(layout, code == VEXO_QUERY_PROCESSOR_DETAIL ? ", later fields" : "", count, out)) return;
+    if (!Heading(layout, layout.code == VEXO_QUERY_PROCESSOR_DETAIL ? ", later fields" : "", count, out)) return;
     for (const Record &record : it->second) {
         WriteHandle(record, out);
         for (const DmiLine &line : DmidecodeLines(record, StructureOf(inv, record), DmidecodeVersion(inv))) {
@@ -168,6 +171,34 @@ void WriteLibraryInfo(const Inventory &inv, std::ostream &out) {
     WriteRecord(*inv.library_record, out);
 }
 
+// Whether a type is shown through its typed records: those of codes 2 to
+// 17, and those of later codes that the tool has dmidecode's lines for;
+// else its StructureRecords.
+bool Typed(int type) {
+    if (type < static_cast<int>(quorvix::kTypeRecordCount)) return true;
+    for (const RecordSpec &detail : quorvix::kDetailRecords)
+        if (detail.type == type && HasDmidecodeLines(detail.code)) return true;
+    return false;
+}
+
+// The records the report shows: of the types shown, the typed records or
+// else the StructureRecords.
+size_t ShownRecords(const Inventory &inv) {
+    size_t n = 0;
+    for (size_t type = 0; type < inv.structures.size(); ++type) {
+        if (!inv.shown.test(type)) continue;
+        if (!Typed(static_cast<int>(type))) {
+            n += inv.structures[type].size();
+            continue;
+        }
+        if (type < inv.by_type.size()) n += inv.by_type[type].size();
+        for (const auto &[code, list] : inv.details)
+            if (static_cast<size_t>(quorvix::RecordForCode(code)->type) == type && HasDmidecodeLines(code))
+                n += list.size();
+    }
+    return n;
+}
+
 }  // namespace
 
 void WriteTextReport(const Inventory &inv, std::ostream &out) {
@@ -175,14 +206,14 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
         WriteSummary(MakeSummary(inv), out);
         out << '\n';
     }
-    out << "SMBIOS inventory delivered by QUORVIX.dll: " << inv.RecordCount()
-        << (inv.RecordCount() == 1 ? " record" : " records") << '\n';
+    const size_t shown = ShownRecords(inv);
+    out << "SMBIOS inventory delivered by QUORVIX.dll: " << shown << (shown == 1 ? " record" : " records") << '\n';
 
     for (const std::string &w : inv.warnings) out << "Warning: " << w << '\n';
 
-    const RecordLayout &entry = *LayoutForCode(1);
+    const RecordSpec &entry = quorvix::kEntryPointRecord;
     if (!inv.selected) {
-        out << "\nDMI entry point (code 1, " << entry.record_name << ")";
+        out << "\nDMI entry point (code " << entry.code << ", " << entry.record_name << ")";
         if (inv.entry_point) {
             out << '\n';
             WriteRecord(*inv.entry_point, out);
@@ -192,12 +223,10 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
         WriteLibraryInfo(inv, out);
     }
 
-    for (int type = 0; type < 256; ++type) {
+    for (int type = 0; type < static_cast<int>(quorvix::kStructureTypeCount); ++type) {
         if (!inv.shown.test(static_cast<size_t>(type))) continue;
-        bool typed = false;
-        if (type < 16) {
-            typed = true;
-            const RecordLayout &layout = *LayoutForCode(static_cast<uint32_t>(type) + 2);
+        if (type < static_cast<int>(quorvix::kTypeRecordCount)) {
+            const RecordSpec &layout = quorvix::kTypeRecords[type];
             const auto &list = inv.by_type[static_cast<size_t>(type)];
             if (Heading(layout, "", list.size(), out))
                 for (const Record &record : list) {
@@ -206,12 +235,11 @@ void WriteTextReport(const Inventory &inv, std::ostream &out) {
                 }
             if (type == 4) WriteProcessorCheck(inv.processor_check, out);
         }
-        for (const quorvix::RecordSpec &detail : quorvix::kDetailRecords)
-            if (detail.type == type) {
-                typed = true;
-                WriteDetails(inv, detail.code, out);
-            }
-        if (!typed) WriteStructures(inv.structures[static_cast<size_t>(type)], type, out);
+        // A typed record beyond code 17 is shown where the tool has its
+        // dmidecode lines; without them, the structure's bytes and strings.
+        for (const RecordSpec &detail : quorvix::kDetailRecords)
+            if (detail.type == type && HasDmidecodeLines(detail.code)) WriteDetails(inv, detail, out);
+        if (!Typed(type)) WriteStructures(inv.structures[static_cast<size_t>(type)], type, out);
     }
 }
 

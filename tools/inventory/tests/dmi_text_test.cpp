@@ -17,10 +17,10 @@ namespace {
 template <typename T>
 Record Make(uint32_t code, const T &packed) {
     Record r;
-    r.layout = LayoutForCode(code);
+    r.layout = quorvix::RecordForCode(code);
     const auto *bytes = reinterpret_cast<const uint8_t *>(&packed);
     r.raw.assign(bytes, bytes + sizeof packed);
-    r.referents.resize(r.layout->fields.size());
+    r.referents.resize(r.layout->field_count);
     return r;
 }
 
@@ -43,23 +43,25 @@ TEST(DmiText, MemorySizesInTheUnitDmidecodeChooses) {
     for (const Case &c : cases) EXPECT_EQ(MemorySizeText(c.value, c.shift), c.want) << c.value;
 }
 
-TEST(DmiText, MemoryDeviceSizeAndItsMegabytes) {
+TEST(DmiText, MemoryDeviceSizeAndItsKilobytes) {
+    constexpr uint64_t kUnknown = UINT64_MAX;
     struct Case {
         uint16_t size;
         uint32_t extended;
         uint8_t length;
         const char *text;
-        uint64_t megabytes;
+        uint64_t kilobytes;   // kUnknown: not known
     };
     const Case cases[] = {
         {0x0000, 0, 0x28, "No Module Installed", 0},
-        {0xFFFF, 0, 0x28, "Unknown", 0},
-        {0x2000, 0, 0x28, "8 GB", 8192},
-        {0x8200, 0, 0x28, "512 kB", 0},          // bit 15: kB
-        {0x7FFF, 0x6000, 0x28, "24 GB", 24576},  // the Extended Size
-        {0x7FFF, 0x4001, 0x28, "16385 MB", 16385},
-        {0x7FFF, 0x100000, 0x28, "1 TB", 1 << 20},
-        {0x7FFF, 0x6000, 0x1F, "32767 MB", 32767},  // too short for the Extended Size
+        {0xFFFF, 0, 0x28, "Unknown", kUnknown},
+        {0x2000, 0, 0x28, "8 GB", 8192 << 10},
+        {0x8200, 0, 0x28, "512 kB", 512},        // bit 15: kB
+        {0x8001, 0, 0x28, "1 kB", 1},
+        {0x7FFF, 0x6000, 0x28, "24 GB", 24576 << 10},  // the Extended Size
+        {0x7FFF, 0x4001, 0x28, "16385 MB", 16385 << 10},
+        {0x7FFF, 0x100000, 0x28, "1 TB", 1ull << 30},
+        {0x7FFF, 0x6000, 0x1F, "32767 MB", 32767 << 10},  // too short for the Extended Size
     };
     for (const Case &c : cases) {
         MemoryDeviceRecord d;
@@ -70,7 +72,7 @@ TEST(DmiText, MemoryDeviceSizeAndItsMegabytes) {
         d.ExtendedSize = c.extended;
         const Record r = Make(VEXO_QUERY_MEMORY_DEVICE, d);
         EXPECT_EQ(DeviceSizeText(r), c.text) << c.size << " " << c.extended;
-        EXPECT_EQ(DeviceMegabytes(r), c.megabytes) << c.size << " " << c.extended;
+        EXPECT_EQ(DeviceKilobytes(r).value_or(kUnknown), c.kilobytes) << c.size << " " << c.extended;
     }
 }
 
@@ -114,6 +116,7 @@ TEST(DmiText, UuidByteOrderFollowsTheVersionWithDmidecodesFixUps) {
     };
     const Case cases[] = {
         {2, 5, 0x0205}, {2, 6, 0x0206}, {2, 31, 0x0203}, {2, 33, 0x0203}, {2, 51, 0x0206}, {3, 0, 0x0300},
+        {0, 0, 0x0206},   // not known (a bare table, a service answer of 0.0): the rule of 2.6 and later
     };
     for (const Case &c : cases) {
         Inventory inv;
@@ -121,7 +124,16 @@ TEST(DmiText, UuidByteOrderFollowsTheVersionWithDmidecodesFixUps) {
         inv.library->smbios_major = c.major;
         inv.library->smbios_minor = c.minor;
         EXPECT_EQ(DmidecodeVersion(inv), c.version) << unsigned{c.major} << "." << unsigned{c.minor};
+        // Said where a table was read and its version is not known, only there.
+        EXPECT_EQ(UnknownVersionWarning(inv).empty(), c.major != 0);
+        if (c.major == 0) {
+            EXPECT_NE(UnknownVersionWarning(inv).find("(code 0x100 gives SMBIOS 0.0)"), std::string::npos);
+        }
+        inv.library->status = VEXO_STATUS_NO_FIRMWARE_TABLE;
+        EXPECT_EQ(UnknownVersionWarning(inv), "");
     }
+    Inventory none;
+    EXPECT_EQ(DmidecodeVersion(none), 0x0206);
     Inventory old;  // no code 0x100: the entry point's BCD revision
     Record ep;
     ep.raw.assign(15, 0);

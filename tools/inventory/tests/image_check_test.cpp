@@ -9,6 +9,7 @@
 
 #include "image_check.h"
 #include "inventory.h"
+#include "library_names.h"
 #include "quorvix.h"
 
 namespace inventory {
@@ -28,10 +29,22 @@ FileAccess Files(const std::map<std::string, Bytes> &files, const std::vector<st
     a.read = [files, unreadable](const std::string &path, Bytes *bytes) {
         for (const std::string &u : unreadable)
             if (u == path) return false;
-        *bytes = files.at(path);
+        const auto it = files.find(path);
+        if (it == files.end()) return false;
+        *bytes = it->second;
         return true;
     };
     return a;
+}
+
+// An "_SM3_" entry point with its length (0x18) and checksum made right.
+Bytes Sound(Bytes ep) {
+    ep[6] = 0x18;
+    ep[5] = 0;
+    uint8_t sum = 0;
+    for (size_t i = 0; i < 0x18; ++i) sum = static_cast<uint8_t>(sum + ep[i]);
+    ep[5] = static_cast<uint8_t>(0x100 - sum);
+    return ep;
 }
 
 TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
@@ -41,12 +54,17 @@ TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
     std::copy_n("_SM3_", 5, dump.begin());
     dump[0x0D] = 0x01;
     dump[0x10] = 0x20;
+    // A checksum of 0 where its bytes (0x1CA with the length 0x18) call for 0x36.
+    Bytes bad_sum = dump;
+    bad_sum[6] = 0x18;
+    dump = Sound(dump);
     Bytes entry_point_only = dump;
     dump.insert(dump.end(), table.begin(), table.end());
     // The files of /sys/firmware/dmi/tables one after the other: the entry
     // point gives the table's physical address.
     Bytes concatenated(dump.begin(), dump.begin() + 0x18);
     concatenated[0x10] = 0x00, concatenated[0x11] = 0xB0, concatenated[0x12] = 0xC6, concatenated[0x13] = 0x7A;
+    concatenated = Sound(concatenated);
     concatenated.insert(concatenated.end(), table.begin(), table.end());
     const Bytes blob = {0, 3, 2, 0, 6, 0, 0, 0, 0x7F, 0x04, 0x00, 0x00, 0x00, 0x00};
     // A memory image whose entry point names a table above it.
@@ -59,6 +77,18 @@ TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
     Bytes f_segment(0x10000, 0);
     std::copy_n("_SM_", 4, f_segment.begin() + 0x5B40);
     const Bytes noise = {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49};  // "ABCDEFGHI"
+    bad_sum.insert(bad_sum.end(), table.begin(), table.end());
+    Bytes good_sum = bad_sum;
+    good_sum[5] = 0x36;
+    // An "_SM_" entry point whose "_DMI_" part is right and whole is not.
+    Bytes sm(0x20, 0);
+    std::copy_n("_SM_", 4, sm.begin());
+    sm[5] = 0x1F, sm[6] = 2, sm[7] = 8;
+    std::copy_n("_DMI_", 5, sm.begin() + 0x10);
+    sm[0x16] = static_cast<uint8_t>(table.size()), sm[0x18] = 0x20, sm[0x1E] = 0x28;
+    sm[0x15] = 0x1A;   // "_DMI_" sums to 0x198, with 0x06, 0x20 and 0x28 to 0x1E6
+    // The rest: "_SM_" 0x15E, with 0x1F, 2 and 8 0x187, so 0x79 is right.
+    sm.insert(sm.end(), table.begin(), table.end());
     const std::map<std::string, Bytes> fs = {
         {"dump.bin", dump},
         {"blob.dat", blob},
@@ -82,8 +112,19 @@ TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
         {"half/", {}},
         {"half/DMI", table},
         {"plain/", {}},
+        {"ep-alone/", {}},
+        {"ep-alone/smbios_entry_point", dump},
+        {"locked-sysfs/", {}},
+        {"locked-sysfs/smbios_entry_point", dump},
+        {"locked-sysfs/DMI", table},
+        {"bad-sum.bin", bad_sum},
+        {"good-sum.bin", good_sum},
+        {"sm.bin", sm},
+        {"bad-sysfs/", {}},
+        {"bad-sysfs/smbios_entry_point", Bytes(bad_sum.begin(), bad_sum.begin() + 0x18)},
+        {"bad-sysfs/DMI", table},
     };
-    const FileAccess files = Files(fs, {"locked.bin"});
+    const FileAccess files = Files(fs, {"locked.bin", "locked-sysfs/DMI"});
     struct Case {
         const char *path;
         const char *said;  // "" for a usable capture
@@ -100,6 +141,16 @@ TEST(ImageCheck, SaysWhatIsWrongNamingThePath) {
         {"locked.bin", "--image locked.bin: the file cannot be read"},
         {"half", "--image half: a folder, and not a Linux sysfs capture"},
         {"plain", "--image plain: a folder, and not a Linux sysfs capture"},
+        {"ep-alone", "--image ep-alone: a folder, and not a Linux sysfs capture"},
+        {"locked-sysfs", "--image locked-sysfs: a Linux sysfs capture whose files cannot be read"},
+        {"good-sum.bin", ""},
+        {"bad-sum.bin", "--image bad-sum.bin: a dmidecode --dump-bin file whose entry point is not sound: its"
+                        " \"_SM3_\" checksum (byte 0x05) is 0x00, where its bytes call for 0x36 (dmidecode finds"
+                        " no entry point in it)"},
+        {"sm.bin", "--image sm.bin: a dmidecode --dump-bin file whose entry point is not sound: its \"_SM_\""
+                   " checksum (byte 0x04) is 0x00, where its bytes call for 0x79"},
+        {"bad-sysfs", "--image bad-sysfs: a Linux sysfs capture whose smbios_entry_point is not sound: its"
+                      " \"_SM3_\" checksum (byte 0x05) is 0x00, where its bytes call for 0x36"},
         {"flat.mem", "--image flat.mem: a memory image without a \"_DMI_\" entry point in its BIOS area"},
         {"above.mem", "--image above.mem: a memory image whose entry point (at 0x000F5B50) puts the table of 1085"
                       " bytes at 0x00FFFBC0, beyond the image's 1048576 bytes"},
@@ -159,6 +210,7 @@ Bytes Dump(const Bytes &table, uint32_t announced) {
     Put16(d, 0x0C, announced);
     Put16(d, 0x0E, announced >> 16);
     d[0x10] = 0x20;
+    d = Sound(d);
     for (uint8_t b : table) d.push_back(b);
     return d;
 }
@@ -179,6 +231,7 @@ TEST(ImageTable, ReadAsTheCompanionServesIt) {
     Bytes sysfs_ep(0x18, 0);
     std::copy_n("_SM3_", 5, sysfs_ep.begin());
     Put16(sysfs_ep, 0x0C, size);
+    sysfs_ep = Sound(sysfs_ep);
     // An "_SM3_" length is a maximum: a table shorter than it is whole.
     const Bytes shorter = Dump(table, size + 0x40);
     // Cut short: the answer's exact Length is 0x40 bytes more than it holds.
@@ -223,6 +276,27 @@ TEST(ImageTable, ReadAsTheCompanionServesIt) {
     EXPECT_EQ(ShortTableWarning(image), "the capture is cut short: its table ends inside a structure after " +
                                             std::to_string(size - 3) + " bytes (its entry point allows up to " +
                                             std::to_string(size + 0x40) + "), and the records stop where it ends");
+}
+
+// The strings of each structure as its StructureRecord holds them: the
+// first 255, none for a string-set that opens with a NUL (the library and
+// dmidecode read "C8 04 01 00 00 41 00 00" so, not as "" and "A").
+TEST(ImageTable, StringsAreTheOnesTheLibraryDelivers) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 300; ++i) many.push_back("S" + std::to_string(i));
+    Bytes table = Structure(200, 0x0001, {}, many);
+    const Bytes opens_with_nul = {0xC8, 0x04, 0x02, 0x00, 0x00, 0x41, 0x00, 0x00};
+    const Bytes two = Structure(1, 0x0003, {1, 2}, {"Maker", "Model"});
+    for (const Bytes *b : {&opens_with_nul, &two}) table.insert(table.end(), b->begin(), b->end());
+    ImageTable image;
+    ASSERT_TRUE(ReadImageTable("t", Files({{"t", table}}), &image));
+    ASSERT_EQ(image.structures.size(), 3u);
+    const std::vector<std::string> first(many.begin(), many.begin() + 255);
+    EXPECT_EQ(image.structures[0].strings, first);
+    EXPECT_EQ(image.structures[1].strings, std::vector<std::string>{});
+    EXPECT_EQ(image.structures[1].formatted, (Bytes{0xC8, 0x04, 0x02, 0x00}));
+    EXPECT_EQ(image.structures[2].strings, (std::vector<std::string>{"Maker", "Model"}));
+    EXPECT_EQ(image.length, table.size());
 }
 
 // A table past 65,535 bytes: the BIOS-area view serves the whole structures
@@ -338,6 +412,26 @@ TEST(ImageCheck, WhetherTheLibraryReadTheImage) {
             EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.what << ": " << said;
         else
             EXPECT_EQ(said, "") << c.what;
+    }
+}
+
+// Why no table was read, in the words the reports give each status.
+TEST(ImageCheck, NamesTheStatusAsTheReportsDo) {
+    ImageTable image;
+    ASSERT_TRUE(ReadImageTable("t", Files({{"t", Table()}}), &image));
+    std::vector<std::string> seen;
+    for (uint8_t status = VEXO_STATUS_NO_BIOS_AREA; status <= VEXO_STATUS_NO_TABLE_MEMORY; ++status) {
+        SCOPED_TRACE(unsigned{status});
+        ASSERT_NE(TableStatusName(status), nullptr);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), TableStatusName(status)), 0);
+        seen.push_back(TableStatusName(status));
+        Inventory none = Delivering(Table());
+        none.library->status = status;
+        none.library->table_length = 0;
+        for (auto &list : none.structures) list.clear();
+        EXPECT_EQ(ImageNotUsed(image, none, false),
+                  std::string(" was not used: QUORVIX.dll read no table through VEXOHWIO.DLL (") +
+                      TableStatusName(status) + ")");
     }
 }
 

@@ -15,6 +15,7 @@ Subcommands:
 import argparse
 import gzip
 import os
+import re
 import shutil
 import struct
 import sys
@@ -76,6 +77,32 @@ def sm_dump(table):
     return legacy_dump(table, 0, (2, 8))
 
 
+def with_version(dump, major, minor):
+    """An "_SM_" dump fixture saying another SMBIOS version, its checksum made right."""
+    ep = bytearray(dump)
+    ep[6], ep[7], ep[4] = major, minor, 0
+    ep[4] = checksum(ep[:0x1F])
+    return bytes(ep)
+
+
+def bumped(data, at):
+    """data with the byte at `at` one more (a checksum made wrong)."""
+    out = bytearray(data)
+    out[at] = (out[at] + 1) & 0xFF
+    return bytes(out)
+
+
+def wrong_checksum(dump, at, name):
+    """A dump fixture whose checksum byte at `at` is wrong, and the words that refuse it."""
+    return bumped(dump, at), (f'whose entry point is not sound: its "{name}" checksum (byte 0x{at:02X}) is'
+                              f' 0x{(dump[at] + 1) & 0xFF:02X}, where its bytes call for 0x{dump[at]:02X}')
+
+
+def many_strings(n):
+    """A type 200 structure of n strings ("S0" on), then an end-of-table structure."""
+    return bytes([200, 4, 1, 0]) + b''.join(b'S%d\0' % i for i in range(n)) + b'\0' + bytes([0x7F, 4, 2, 0, 0, 0])
+
+
 def uefi_bare_table(ctx):
     table = bytearray(dump_table(fixture(ctx, 'public/u-root/Asus-UX307LA.bin')))
     table[6] = table[7] = 0   # BIOS Starting Address Segment 0000h: bytes 4 to 7 read as 513
@@ -115,7 +142,9 @@ def jeffgerlap(ctx):
 
 
 CASES = {
-    'uefi_bare_table': lambda c: (uefi_bare_table(c), ('records', sm_dump(uefi_bare_table(c)), None)),
+    # A bare table holds no version: read as SMBIOS 2.6 and later, and said.
+    'uefi_bare_table': lambda c: (uefi_bare_table(c), ('records', sm_dump(uefi_bare_table(c)),
+                                                       "the table's SMBIOS version is not known")),
     'smbios3_dump_whose_table_lies_at_0x40': lambda c: (dump_at(t480(c), 0x40), ('records', dump_at(t480(c), 0x40), None)),
     'smbios3_dump_shorter_than_its_maximum': lambda c: (
         dump_at(t480(c), 0x20, maximum=4096), ('records', dump_at(t480(c), 0x20, maximum=4096), None)),
@@ -148,6 +177,35 @@ CASES = {
         ('refused', 'puts the table of 1085 bytes at 0x00FFFBC0, beyond the image\'s 1048576 bytes', '-d')),
     'memory_image_without_an_entry_point': lambda c: (
         image(c, 'ovmf-q35'), ('refused', 'a memory image without a "_DMI_" entry point in its BIOS area', '-d')),
+    # The table right after the entry point's own bytes, which dmidecode reads.
+    'smbios3_dump_whose_table_follows_its_entry_point': lambda c: (
+        dump_at(t480(c), 0x18), ('records', dump_at(t480(c), 0x18), None)),
+    'smbios2_dump_whose_table_follows_its_entry_point': lambda c: (
+        dump_at(vmware(c), 0x1F), ('records', dump_at(vmware(c), 0x1F), None)),
+    # Versions whose minor no BCD nibble holds: the UUID as dmidecode shows it.
+    'smbios_2_31_dump': lambda c: (with_version(vmware(c), 2, 31), ('records', with_version(vmware(c), 2, 31), None,
+                                                                     'uuid')),
+    'smbios_2_33_dump': lambda c: (with_version(vmware(c), 2, 33), ('records', with_version(vmware(c), 2, 33), None,
+                                                                     'uuid')),
+    'smbios_2_51_dump': lambda c: (with_version(vmware(c), 2, 51), ('records', with_version(vmware(c), 2, 51), None,
+                                                                     'uuid')),
+    'string_set_opening_with_a_nul': lambda c: (
+        sm_dump(bytes.fromhex('c8040100004100007f0402000000')),
+        ('records', sm_dump(bytes.fromhex('c8040100004100007f0402000000')), None)),
+    # dmidecode gives no answer here (it spins): the records are the first
+    # 255 strings' structure and the end of the table.
+    'structure_with_300_strings': lambda c: (
+        sm_dump(many_strings(300)),
+        ('records', sm_dump(many_strings(300)), None,
+         sorted([(200, 1, bytes([200, 4, 1, 0]), [b'S%d' % i for i in range(255)]),
+                 (127, 2, bytes([127, 4, 2, 0]), [])]))),
+    'smbios3_dump_with_a_wrong_checksum': lambda c: (
+        wrong_checksum(t480(c), 5, '_SM3_')[0], ('refused', wrong_checksum(t480(c), 5, '_SM3_')[1], '--from-dump')),
+    'smbios2_dump_with_a_wrong_checksum': lambda c: (
+        wrong_checksum(vmware(c), 4, '_SM_')[0], ('refused', wrong_checksum(vmware(c), 4, '_SM_')[1], '--from-dump')),
+    'smbios2_dump_with_a_wrong_dmi_checksum': lambda c: (
+        wrong_checksum(vmware(c), 0x15, '_DMI_')[0],
+        ('refused', wrong_checksum(vmware(c), 0x15, '_DMI_')[1], '--from-dump')),
     'dump_holding_only_its_entry_point': lambda c: (
         vmware(c)[:0x20], ('refused', 'a dmidecode --dump-bin file that holds its entry point and no table',
                            '--from-dump')),
@@ -192,6 +250,19 @@ def decoded(dump_path):
     return sorted((s['type'], s['handle'], s['data'], s['strings']) for s in found if s['data'])
 
 
+def uuid_problems(doc, dump_path):
+    """The tool's system UUID against dmidecode's for the same dump."""
+    text = e2e.run_dmidecode(dump_path, '--from-dump', raw=False)
+    block = text.split('\nSystem Information\n', 1)
+    found = re.search(r'^\tUUID: (.*)$', block[1], re.M) if len(block) == 2 else None
+    if not found:
+        return ['dmidecode shows no system UUID']
+    system = (doc.get('summary') or {}).get('system') or {}
+    if system.get('uuid') != found.group(1):
+        return [f'UUID: tool {system.get("uuid")!r}, dmidecode {found.group(1)!r}']
+    return []
+
+
 def run_case(ctx, name):
     work = os.path.join(ctx.work, 'captures', name)
     shutil.rmtree(work, ignore_errors=True)
@@ -210,6 +281,7 @@ def run_case(ctx, name):
             problems.append(f'dmidecode {how} decodes {len(theirs)} structures of it')
         return e2e.report(problems, f'{name}: refused, "{words}"; dmidecode decodes nothing either')
     dump, warning = expected[1], expected[2]
+    extra = expected[3] if len(expected) > 3 else None
     dump_path = os.path.join(work, 'for-dmidecode.bin')
     with open(dump_path, 'wb') as fh:
         fh.write(dump)
@@ -224,8 +296,15 @@ def run_case(ctx, name):
     if warning is not None and not any(warning in w for w in warnings):
         problems.append(f'no warning saying "{warning}": {warnings}')
     mine, theirs = delivered(doc), decoded(dump_path)
+    if isinstance(extra, list):
+        # dmidecode gives no answer: the structures the case states stand in.
+        if theirs:
+            problems.append(f'dmidecode answered ({len(theirs)} structures): compare with it')
+        theirs = extra
     if not theirs:
         problems.append('dmidecode decodes no structure of the same table')
+    if extra == 'uuid':
+        problems += uuid_problems(doc, dump_path)
     if name == 'table_beyond_65535_bytes':
         # What the library is served ends before 65,536 bytes; the warning
         # counts the rest, which dmidecode decodes.

@@ -113,8 +113,15 @@ class Context:
 
 
 # ---- dmidecode ----------------------------------------------------------
+# dmidecode 3.4 spins at full CPU on a structure of 255 strings or more:
+# what it has not said in this time is no answer.
+DMIDECODE_SECONDS = 20
+
+
 def run_dmidecode(path, how, raw):
-    return support.dmidecode([how, path] + (['-u'] if raw else [])).stdout.decode('utf-8', errors='replace')
+    """What dmidecode prints for path; '' when it gives no answer in time."""
+    return support.dmidecode([how, path] + (['-u'] if raw else []),
+                             timeout=DMIDECODE_SECONDS).stdout.decode('utf-8', errors='replace')
 
 
 HEX_LINE = re.compile(r'^\t\t([0-9A-F]{2}( [0-9A-F]{2})*)$')

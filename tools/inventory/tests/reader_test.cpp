@@ -164,5 +164,67 @@ TEST(Reader, StringCutShortByUnreadableMemory) {
     EXPECT_EQ(s.bytes, std::string(100, 'x'));
 }
 
+// A table longer than 64 KB (the firmware-table source's can be): a string
+// in it is whole up to its NUL, and one that runs to the table's end without
+// a NUL is cut short there, whatever follows the table in memory.
+TEST(Reader, StringsBoundByTheTableCode0x100Gives) {
+    constexpr uint32_t kTable = 70000, kLong = 66000, kTail = 10;
+    FakeLibrary lib;
+    char *table = lib.Array<char>(kTable + 100);   // memory goes on past the table
+    std::memset(table, 'x', kTable + 100);
+    table[kLong] = '\0';
+    auto *info = lib.Make<LibraryInfoRecord>();
+    info->Status = VEXO_STATUS_TABLE_READ;
+    info->TableLength = kTable;
+    info->TableAddress = reinterpret_cast<const uint8_t *>(table);
+    lib.SetHead(VEXO_QUERY_LIBRARY_INFO, info, sizeof *info);
+    auto *bios = lib.Make<BiosRecord>();
+    bios->Type = 0;
+    bios->Length = 0x12;
+    bios->Vendor = table;
+    bios->BiosVersion = table + kTable - kTail;
+    lib.SetHead(VEXO_QUERY_BIOS, bios, sizeof *bios);
+
+    const Inventory inv = ReadInventory(lib.Access());
+    ASSERT_EQ(inv.by_type[0].size(), 1u);
+    const Record &record = inv.by_type[0].front();
+    const StringValue &vendor = *record.referents[3].string;
+    EXPECT_TRUE(vendor.complete);
+    EXPECT_EQ(vendor.bytes.size(), kLong);
+    const StringValue &version = *record.referents[4].string;
+    EXPECT_FALSE(version.complete);
+    EXPECT_EQ(version.bytes, std::string(kTail, 'x'));
+}
+
+// A record delivered at another size than its own: one warning, worded
+// alike for every code (those above 17 in hex, as the reports name them).
+TEST(Reader, ARecordOfAnotherSizeIsOneWarningWordedAlikeForEveryCode) {
+    FakeLibrary lib;
+    lib.SetHead(VEXO_QUERY_SYSTEM, AddSystem(lib, 1, "A"), sizeof(SystemRecord));
+    auto *device = lib.Make<MemoryDeviceRecord>();
+    device->Type = 17;
+    lib.SetHead(VEXO_QUERY_MEMORY_DEVICE, device, sizeof *device);
+    lib.SetHead(VEXO_QUERY_LIBRARY_INFO, lib.Make<LibraryInfoRecord>(), sizeof(LibraryInfoRecord));
+    auto *structure = lib.Make<StructureRecord>();
+    structure->Type = 1;
+    lib.SetHead(VEXO_QUERY_STRUCTURE(1), structure, sizeof *structure);
+    LibraryAccess access = lib.Access();
+    const auto query = access.query;
+    access.query = [query](uint32_t code, void *out, uint32_t size, uint32_t *count) {
+        const int delivered = query(code, out, size, count);
+        if (delivered) *count = size - 1;
+        return delivered;
+    };
+
+    const Inventory inv = ReadInventory(access);
+    const auto said = [](const char *code, size_t size) {
+        return std::string("code ") + code + " delivered " + std::to_string(size - 1) + " bytes, expected " + std::to_string(size);
+    };
+    EXPECT_EQ(inv.warnings, (std::vector<std::string>{said("0x0100", sizeof(LibraryInfoRecord)),
+                                                      said("3", sizeof(SystemRecord)),
+                                                      said("0x0111", sizeof(MemoryDeviceRecord)),
+                                                      said("0x0201", sizeof(StructureRecord))}));
+}
+
 }  // namespace
 }  // namespace inventory

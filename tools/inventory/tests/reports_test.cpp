@@ -10,6 +10,9 @@
 #include "fake_library.h"
 #include "format.h"
 #include "names.h"
+#include "port_slot_names.h"
+#include "processor_names.h"
+#include "system_names.h"
 #include "reports.h"
 
 namespace inventory {
@@ -194,6 +197,41 @@ TEST(Reports, WithoutSelectionEveryTypeAndNoSelectedList) {
     const nlohmann::json doc = nlohmann::json::parse(json.str());
     EXPECT_EQ(doc["types"].size(), 16u);
     EXPECT_EQ(doc["selected_types"], nullptr);
+}
+
+// The count above the records is of what is shown: typed records past
+// type 15 and the StructureRecords of types without typed records too.
+TEST(Reports, TextCountsTheRecordsItShows) {
+    FakeLibrary lib;
+    auto *device = lib.Make<MemoryDeviceRecord>();
+    device->Type = 17;
+    device->Length = 0x15;
+    lib.SetHead(VEXO_QUERY_MEMORY_DEVICE, device, sizeof *device);
+    auto *oem = lib.Make<StructureRecord>();
+    oem->Type = 200;
+    oem->Length = 4;
+    oem->Link = lib.Make<StructureRecord>();
+    oem->Link->Type = 200;
+    oem->Link->Length = 4;
+    lib.SetHead(VEXO_QUERY_STRUCTURE(200), oem, sizeof *oem);
+    Inventory inv = ChassisInventory(lib, 0x03);
+    struct Case {
+        std::bitset<256> types;
+        const char *heading;
+    };
+    const Case cases[] = {
+        {std::bitset<256>().set(17), "SMBIOS inventory delivered by QUORVIX.dll: 1 record\n"},
+        {std::bitset<256>().set(200), "SMBIOS inventory delivered by QUORVIX.dll: 2 records\n"},
+        {std::bitset<256>().set(3).set(17).set(200), "SMBIOS inventory delivered by QUORVIX.dll: 4 records\n"},
+        {std::bitset<256>().set(16), "SMBIOS inventory delivered by QUORVIX.dll: 0 records\n"},
+    };
+    for (const Case &c : cases) {
+        Inventory selected = inv;
+        SelectTypes(selected, c.types);
+        std::ostringstream text;
+        WriteTextReport(selected, text);
+        EXPECT_EQ(text.str().rfind(c.heading, 0), 0u) << text.str();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// Processor family names (the Processor Family byte of a type 4 structure),
-// with dmidecode's wording so that -s processor-family prints what it does.
+// Names of the values of processors and their caches (types 4 and 7), with
+// dmidecode's wording so that -s processor-family prints what it does.
+#include "processor_names.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -8,13 +10,51 @@
 namespace inventory {
 namespace {
 
-struct Family {
-    uint8_t code;
+const char *const kProcessorTypes[] = {
+    "Other", "Unknown", "Central Processor", "Math Processor", "DSP Processor",
+    "Video Processor"};  // 0x01-0x06
+
+const char *const kProcessorUpgrades[] = {
+    "Other", "Unknown", "Daughter Board", "ZIF Socket", "Replaceable Piggy Back", "None",
+    "LIF Socket", "Slot 1", "Slot 2", "370-pin Socket", "Slot A", "Slot M", "Socket 423",
+    "Socket A (Socket 462)", "Socket 478", "Socket 754", "Socket 940", "Socket 939",
+    "Socket mPGA604", "Socket LGA771", "Socket LGA775", "Socket S1", "Socket AM2",
+    "Socket F (1207)", "Socket LGA1366", "Socket G34", "Socket AM3", "Socket C32",
+    "Socket LGA1156", "Socket LGA1567", "Socket PGA988A", "Socket BGA1288",
+    "Socket rPGA988B", "Socket BGA1023", "Socket BGA1224", "Socket LGA1155",
+    "Socket LGA1356", "Socket LGA2011", "Socket FS1", "Socket FS2", "Socket FM1",
+    "Socket FM2", "Socket LGA2011-3", "Socket LGA1356-3", "Socket LGA1150",
+    "Socket BGA1168", "Socket BGA1234", "Socket BGA1364", "Socket AM4", "Socket LGA1151",
+    "Socket BGA1356", "Socket BGA1440", "Socket BGA1515", "Socket LGA3647-1",
+    "Socket SP3", "Socket SP3r2", "Socket LGA2066", "Socket BGA1392", "Socket BGA1510",
+    "Socket BGA1528", "Socket LGA4189", "Socket LGA1200", "Socket LGA4677",
+    "Socket LGA1700", "Socket BGA1744", "Socket BGA1781", "Socket BGA1211",
+    "Socket BGA2422", "Socket LGA1211", "Socket LGA2422", "Socket LGA5773",
+    "Socket BGA5773", "Socket AM5", "Socket SP5", "Socket SP6", "Socket BGA883",
+    "Socket BGA1190", "Socket BGA4129", "Socket LGA4710", "Socket LGA7529"};  // 0x01-0x50
+
+const char *const kCharacteristics[] = {"64-bit capable",          "Multi-Core",
+                                        "Hardware Thread",         "Execute Protection",
+                                        "Enhanced Virtualization", "Power/Performance Control",
+                                        "128-bit Capable",         "Arm64 SoC ID"};
+
+const char *const kCacheLocations[] = {"Internal", "External", nullptr, "Unknown"};
+
+const char *const kCacheModes[] = {"Write Through", "Write Back",
+                                   "Varies With Memory Address", "Unknown"};
+
+const char *const kCacheLevels[] = {"Level 1", "Level 2", "Level 3", "Level 4",
+                                    "Level 5", "Level 6", "Level 7", "Level 8"};
+
+// A name for one code, in a table sorted by code; a code not in it has none.
+template <typename Code>
+struct Named {
+    Code code;
     const char *name;
 };
 
-// Sorted by code; a code not here has no name.
-const Family kFamilies[] = {
+// The Processor Family byte.
+const Named<uint8_t> kFamilies[] = {
     {0x01, "Other"}, {0x02, "Unknown"}, {0x03, "8086"}, {0x04, "80286"}, {0x05, "80386"},
     {0x06, "80486"}, {0x07, "8087"}, {0x08, "80287"}, {0x09, "80387"}, {0x0A, "80487"},
     {0x0B, "Pentium"}, {0x0C, "Pentium Pro"}, {0x0D, "Pentium II"}, {0x0E, "Pentium MMX"},
@@ -70,13 +110,44 @@ const Family kFamilies[] = {
     {0xEE, "Six-Core Opteron"}, {0xEF, "Sempron M"}, {0xFA, "i860"}, {0xFB, "i960"},
 };
 
-}  // namespace
+// Processor Family 2 codes above 0xFF (those up to 0xFF share the byte's names).
+const Named<uint16_t> kFamilies2[] = {
+    {0x100, "ARMv7"}, {0x101, "ARMv8"}, {0x102, "ARMv9"}, {0x104, "SH-3"}, {0x105, "SH-4"},
+    {0x118, "ARM"}, {0x119, "StrongARM"}, {0x12C, "6x86"}, {0x12D, "MediaGX"}, {0x12E, "MII"},
+    {0x140, "WinChip"}, {0x15E, "DSP"}, {0x1F4, "Video Processor"}, {0x200, "RV32"}, {0x201, "RV64"},
+    {0x202, "RV128"}, {0x258, "LoongArch"}, {0x259, "Loongson 1"}, {0x25A, "Loongson 2"},
+    {0x25B, "Loongson 3"}, {0x25C, "Loongson 2K"}, {0x25D, "Loongson 3A"}, {0x25E, "Loongson 3B"},
+    {0x25F, "Loongson 3C"}, {0x260, "Loongson 3D"}, {0x261, "Loongson 3E"}, {0x262, "Dual-Core Loongson 2K"},
+    {0x26C, "Quad-Core Loongson 3A"}, {0x26D, "Multi-Core Loongson 3A"}, {0x26E, "Quad-Core Loongson 3B"},
+    {0x26F, "Multi-Core Loongson 3B"}, {0x270, "Multi-Core Loongson 3C"}, {0x271, "Multi-Core Loongson 3D"},
+};
 
-const char *ProcessorFamilyName(uint8_t code) {
-    const auto *end = std::end(kFamilies);
-    const auto *it = std::lower_bound(std::begin(kFamilies), end, code,
-                                      [](const Family &f, uint8_t c) { return f.code < c; });
+template <typename Code, size_t N>
+const char *Lookup(const Named<Code> (&table)[N], Code code) {
+    const Named<Code> *end = std::end(table);
+    const Named<Code> *it = std::lower_bound(std::begin(table), end, code,
+                                             [](const Named<Code> &e, Code c) { return e.code < c; });
     return it != end && it->code == code ? it->name : nullptr;
 }
+
+}  // namespace
+
+const char *ProcessorTypeName(uint8_t code) { return FromRange(kProcessorTypes, 0x01, code); }
+const char *ProcessorUpgradeName(uint8_t code) { return FromRange(kProcessorUpgrades, 0x01, code); }
+const char *ProcessorFamilyName(uint8_t code) { return Lookup(kFamilies, code); }
+
+const char *ProcessorFamily2Name(uint16_t code) {
+    if (code <= 0xFF) return ProcessorFamilyName(static_cast<uint8_t>(code));
+    return Lookup(kFamilies2, code);
+}
+
+std::string ProcessorCharacteristicsText(uint16_t bits, const char *separator) {
+    return BitList(kCharacteristics, 2, bits, separator);
+}
+const char *ProcessorCharacteristicsBit(unsigned bit) { return FromRange(kCharacteristics, 2, bit); }
+
+const char *CacheLevelName(uint32_t level) { return FromRange(kCacheLevels, 0, level); }
+const char *CacheLocationName(uint32_t location) { return FromRange(kCacheLocations, 0, location); }
+const char *CacheOperationalModeName(uint32_t mode) { return FromRange(kCacheModes, 0, mode); }
 
 }  // namespace inventory
