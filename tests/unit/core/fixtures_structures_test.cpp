@@ -140,7 +140,7 @@ TEST(DetailRecordExpectations, EveryRegisteredRecordHasExpectations) {
             EXPECT_EQ(f.record_offset, next) << f.name;
             next = f.record_offset + f.width;
         }
-        EXPECT_EQ(next, record.size - kAddressSize) << "the expectations stop before the link";
+        EXPECT_EQ(next, record.size - sizeof(void *)) << "the expectations stop before the link, an address";
     }
     for (const Expected &e : ExpectedRecords()) {
         bool registered = false;
