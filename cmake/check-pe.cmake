@@ -1,7 +1,7 @@
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
 # Checks a PE module: its format (FORMAT, objdump's name for it: pei-i386
 # when not given); an entry point that is set; the system versions it asks
-# for; its exports are
+# for; the loader flags it carries (CHARACTERISTICS); its exports are
 # exactly EXPORTS (name@ordinal, ';' separated); every function it imports
 # is in ALLOWLIST, one "DLL function" pair a line, reviewed for Windows XP
 # SP3.  A new import fails here until someone has checked it and added it
@@ -48,6 +48,20 @@ foreach(field OSystem Subsystem)
     endif()
     set(${field}_version ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
 endforeach()
+
+# CHARACTERISTICS: the DllCharacteristics flags the module must carry, by
+# objdump's names (DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA).
+if(CHARACTERISTICS)
+    if(NOT dump MATCHES "DllCharacteristics[ \t]+[0-9a-fA-F]+\n((\t+[A-Z_]+\n)*)")
+        message(FATAL_ERROR "${MODULE}: no DllCharacteristics in objdump's output")
+    endif()
+    string(REGEX MATCHALL "[A-Z_]+" flags "${CMAKE_MATCH_1}")
+    foreach(flag IN LISTS CHARACTERISTICS)
+        if(NOT flag IN_LIST flags)
+            message(FATAL_ERROR "${MODULE}: DllCharacteristics lack ${flag} (it has: ${flags})")
+        endif()
+    endforeach()
+endif()
 
 # Imports: "DLL Name: X" starts a block; rows below "vma:  Hint/Ord Member-Name"
 # end at an empty line.

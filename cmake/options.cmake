@@ -29,10 +29,16 @@ if(QUORVIX_POINTER_SIZE EQUAL 8)
     set(QUORVIX_ARCH x86_64)
     set(QUORVIX_PE_FORMAT pei-x86-64)   # objdump's name of the format
     set(QUORVIX_PE_MAX_VERSION 502)     # XP x64 and Server 2003 load system versions up to 5.2
+    # The loader flags every shipped module carries: relocatable, no
+    # executable data, and at x64 a base anywhere in the 64-bit space.
+    set(QUORVIX_PE_CHARACTERISTICS DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA)
+    set(QUORVIX_WIDTH_NAME 64-bit)      # how a version resource names the width
 else()
     set(QUORVIX_ARCH i686)
     set(QUORVIX_PE_FORMAT pei-i386)
     set(QUORVIX_PE_MAX_VERSION 501)     # XP SP3: 5.1
+    set(QUORVIX_PE_CHARACTERISTICS DYNAMIC_BASE NX_COMPAT)
+    set(QUORVIX_WIDTH_NAME 32-bit)
 endif()
 set(QUORVIX_WIDTH_FLAG -m${QUORVIX_NATIVE_BITS})
 

@@ -16,10 +16,7 @@
 # symbols; only the package's copies are stripped.
 include(${PROJECT_SOURCE_DIR}/cmake/shipped.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/version-resource.cmake)
-quorvix_version_resource(vexohwio_system VEXOHWIO.DLL
-    "QUORVIX companion: the legacy BIOS area from the firmware-table service")
-quorvix_version_resource(vexohwio_replay VEXOHWIO.DLL
-    "QUORVIX companion, replay build: serves a captured image (tests only, not for production)")
+# The companions' version resources are given in companion/CMakeLists.txt.
 quorvix_version_resource(quorvix-inventory quorvix-inventory.exe
     "QUORVIX inventory: shows what QUORVIX.dll delivers")
 

@@ -4,7 +4,7 @@ add_library(QUORVIX SHARED
     src/lifecycle/dllmain.cpp
     src/lifecycle/quorvix.def)
 include(${PROJECT_SOURCE_DIR}/cmake/version-resource.cmake)
-quorvix_version_resource(QUORVIX QUORVIX.dll "SMBIOS inventory records for 32-bit Windows hosts")
+quorvix_version_resource(QUORVIX QUORVIX.dll "SMBIOS inventory records for Windows hosts")
 set_target_properties(QUORVIX PROPERTIES
     PREFIX ""
     OUTPUT_NAME QUORVIX
@@ -48,6 +48,7 @@ function(quorvix_pe_check name module allowlist)
             -DOBJDUMP=${QUORVIX_OBJDUMP}
             -DFORMAT=${QUORVIX_PE_FORMAT}
             -DMAX_VERSION=${QUORVIX_PE_MAX_VERSION}
+            "-DCHARACTERISTICS=${QUORVIX_PE_CHARACTERISTICS}"
             -DMODULE=$<TARGET_FILE:${module}>
             -DALLOWLIST=${allowlist}
             -DWIDTH_ALLOWLIST=${width_allowlist}

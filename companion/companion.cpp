@@ -4,6 +4,8 @@
 //   system build (VEXOHWIO_REPLAY 0): a view made from the firmware-table
 //     service ('RSMB'), looked up at run time; where the service is missing
 //     (32-bit XP), the firmware's own memory through \Device\PhysicalMemory.
+//     Every x64 Windows has the service, so the x64 build is made of it
+//     alone: it has no section view, and serves nothing without the service.
 //   replay build (VEXOHWIO_REPLAY 1): the capture named by VEXOHWIO_IMAGE,
 //     with an optional call log appended to the file named by VEXOHWIO_LOG.
 // Nothing here uses the C++ runtime library: every block comes from the
@@ -34,8 +36,19 @@ namespace {
 
 using vexohwio::Heap;
 
+#if VEXOHWIO_REPLAY && defined(_WIN64)
+// The x64 replay build, a stand-in for tests, hands out addresses above
+// 4 GiB: each block is a mapping of its own, placed top down.  Under Wine
+// heap blocks lie below 4 GiB, where a host that cut an address to 32 bits
+// would still read the right bytes.
+void *HeapAllocate(void *, uint32_t size) {
+    return VirtualAlloc(nullptr, size ? size : 1, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE);
+}
+void HeapRelease(void *, void *block) { VirtualFree(block, 0, MEM_RELEASE); }
+#else
 void *HeapAllocate(void *, uint32_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 void HeapRelease(void *, void *block) { HeapFree(GetProcessHeap(), 0, block); }
+#endif
 // Without the runtime's start-up no static constructor runs: what lives
 // here is constant or zero when the DLL is mapped, and the compiler says so.
 constexpr Heap kProcessHeap = {HeapAllocate, HeapRelease, nullptr};
@@ -77,15 +90,17 @@ bool Build() {
             reinterpret_cast<void *>(GetProcAddress(kernel, "GetSystemFirmwareTable")));
 #endif
     if (fn) return BuildFromService(fn);
+#if !defined(_WIN64)
     // Before Vista (32-bit XP): the section, where this process may open it.
     vexohwio::SectionCalls calls;
     if (vexohwio::SectionCallsOfThisSystem(&calls)) vexohwio::OpenPhysicalSection(calls, &g_companion.section);
+#endif
     return true;
 }
 
 #endif
 
-void LogMap(uint32_t physical, uint32_t length, uint32_t address) {
+void LogMap(uint32_t physical, uint32_t length, uintptr_t address) {
 #if VEXOHWIO_REPLAY
     vexohwio::LogMap(physical, length, address);
 #else
@@ -95,7 +110,7 @@ void LogMap(uint32_t physical, uint32_t length, uint32_t address) {
 #endif
 }
 
-void LogUnmap(uint32_t address, bool known) {
+void LogUnmap(uintptr_t address, bool known) {
 #if VEXOHWIO_REPLAY
     vexohwio::LogUnmap(address, known);
 #else
@@ -115,16 +130,19 @@ void ReleaseAll() {
 
 }  // namespace
 
-extern "C" uint32_t __cdecl VXHW_NT_MapMemory(uint32_t physical, uint32_t length) {
+// The two exports.  The physical address and length are 32 bits at either
+// width; the address handed out is pointer-sized (at x86 these are the
+// 32-bit signatures the companion has always had).
+extern "C" uintptr_t __cdecl VXHW_NT_MapMemory(uint32_t physical, uint32_t length) {
     if (!g_ready) return 0;
     EnterCriticalSection(&g_lock);
-    const uint32_t address = vexohwio::MapRange(&g_companion, physical, length);
+    const uintptr_t address = vexohwio::MapRange(&g_companion, physical, length);
     LeaveCriticalSection(&g_lock);
     LogMap(physical, length, address);
     return address;
 }
 
-extern "C" uint32_t __cdecl VXHW_NT_UnMapMemory(uint32_t address) {
+extern "C" uint32_t __cdecl VXHW_NT_UnMapMemory(uintptr_t address) {
     if (!g_ready) return 0;
     EnterCriticalSection(&g_lock);
     const bool known = vexohwio::UnmapRange(&g_companion, address);

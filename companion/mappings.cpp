@@ -24,20 +24,20 @@ void InitCompanion(const Heap &heap, Companion *c) {
     c->heap = heap;
 }
 
-uint32_t MapRange(Companion *c, uint32_t physical, uint32_t length) {
+uintptr_t MapRange(Companion *c, uint32_t physical, uint32_t length) {
     if (c->count == c->capacity && !Grow(c)) return 0;
     Mapping m{0, nullptr};
     if (c->section.open) {
         m.address = MapFromSection(&c->section, physical, length, &m.view);
     } else {
-        m.address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Find(c->memory, physical, length)));
+        m.address = reinterpret_cast<uintptr_t>(Find(c->memory, physical, length));
     }
     if (!m.address) return 0;
     c->live[c->count++] = m;
     return m.address;
 }
 
-bool UnmapRange(Companion *c, uint32_t address) {
+bool UnmapRange(Companion *c, uintptr_t address) {
     for (uint32_t i = 0; i < c->count; ++i) {
         if (c->live[i].address != address) continue;
         UnmapSectionView(&c->section, c->live[i].view);

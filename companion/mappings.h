@@ -11,10 +11,11 @@
 
 namespace vexohwio {
 
-// One live mapping: the address the map call returned, and for a section
-// view what the unmap call gives back (null for held memory).
+// One live mapping: the address the map call returned (pointer-wide: at x64
+// it lies anywhere in the process), and for a section view what the unmap
+// call gives back (null for held memory).
 struct Mapping {
-    uint32_t address;
+    uintptr_t address;
     const uint8_t *view;
 };
 
@@ -33,12 +34,12 @@ void InitCompanion(const Heap &heap, Companion *c);
 // The map call: the address of the range, or 0; a non-zero result is
 // remembered until UnmapRange.  A mapping that cannot be remembered (no
 // memory) gives 0.
-uint32_t MapRange(Companion *c, uint32_t physical, uint32_t length);
+uintptr_t MapRange(Companion *c, uint32_t physical, uint32_t length);
 
 // The unmap call: false (and nothing done) for an address MapRange never
 // returned or one already unmapped as often as it was mapped.  A section
 // view is unmapped here.
-bool UnmapRange(Companion *c, uint32_t address);
+bool UnmapRange(Companion *c, uintptr_t address);
 
 // Unmaps every live view, closes the section, gives back every block: the
 // companion is empty again.

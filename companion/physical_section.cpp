@@ -39,7 +39,7 @@ bool OpenPhysicalSection(const SectionCalls &calls, PhysicalSection *out) {
     return true;
 }
 
-uint32_t MapFromSection(PhysicalSection *section, uint32_t physical, uint32_t length, const uint8_t **view) {
+uintptr_t MapFromSection(PhysicalSection *section, uint32_t physical, uint32_t length, const uint8_t **view) {
     if (!section->open) return 0;
     const uint64_t end = static_cast<uint64_t>(physical) + length;
     if (end > 0x100000000ull) return 0;
@@ -60,7 +60,7 @@ uint32_t MapFromSection(PhysicalSection *section, uint32_t physical, uint32_t le
         return 0;
     }
     *view = base;
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base + (physical - offset)));
+    return reinterpret_cast<uintptr_t>(base + (physical - offset));
 }
 
 void UnmapSectionView(PhysicalSection *section, const uint8_t *view) {

@@ -48,7 +48,7 @@ bool OpenPhysicalSection(const SectionCalls &calls, PhysicalSection *out);
 // A view for [physical, physical + length) when that lies inside one of the
 // ranges (and does not wrap past 4 GiB): the address of physical in it, and
 // in *view what to unmap later.  0 otherwise, or when the view cannot be had.
-uint32_t MapFromSection(PhysicalSection *section, uint32_t physical, uint32_t length, const uint8_t **view);
+uintptr_t MapFromSection(PhysicalSection *section, uint32_t physical, uint32_t length, const uint8_t **view);
 
 void UnmapSectionView(PhysicalSection *section, const uint8_t *view);
 

@@ -49,14 +49,17 @@ void Append(const char *text, uint32_t size) {
 
 void AppendText(const char *text) { Append(text, static_cast<uint32_t>(std::strlen(text))); }
 
-// "0x" and eight hex digits at out, which has room for 10 bytes.
-char *PutHex(char *out, uint32_t v) {
+// "0x" and digits hex digits of v at out, which has room for 2 + digits bytes.
+char *PutHex(char *out, uint64_t v, int digits = 8) {
     static const char kDigits[] = "0123456789ABCDEF";
     out[0] = '0';
     out[1] = 'x';
-    for (int i = 9; i >= 2; --i, v >>= 4) out[i] = kDigits[v & 0xF];
-    return out + 10;
+    for (int i = digits + 1; i >= 2; --i, v >>= 4) out[i] = kDigits[v & 0xF];
+    return out + 2 + digits;
 }
+
+// An address handed out, with a pointer's width of digits.
+char *PutAddress(char *out, uintptr_t address) { return PutHex(out, address, 2 * sizeof(uintptr_t)); }
 
 char *PutText(char *out, const char *text) {
     const size_t n = std::strlen(text);
@@ -268,7 +271,7 @@ Loaded LoadReplayImage(const Heap &heap, ServedMemory *out) {
     return result;
 }
 
-void LogMap(uint32_t physical, uint32_t length, uint32_t address) {
+void LogMap(uint32_t physical, uint32_t length, uintptr_t address) {
     if (!g_log) return;
     char line[64];
     char *p = PutText(line, "map ");
@@ -276,16 +279,16 @@ void LogMap(uint32_t physical, uint32_t length, uint32_t address) {
     *p++ = ' ';
     p = PutHex(p, length);
     p = PutText(p, " -> ");
-    p = PutHex(p, address);
+    p = PutAddress(p, address);
     *p++ = '\n';
     Append(line, static_cast<uint32_t>(p - line));
 }
 
-void LogUnmap(uint32_t address, bool known) {
+void LogUnmap(uintptr_t address, bool known) {
     if (!g_log) return;
     char line[48];
     char *p = PutText(line, "unmap ");
-    p = PutHex(p, address);
+    p = PutAddress(p, address);
     if (!known) p = PutText(p, " ignored");
     *p++ = '\n';
     Append(line, static_cast<uint32_t>(p - line));

@@ -19,9 +19,11 @@ enum class Loaded {
 // logging the outcome ("load ok", "load short", "load missing", ...).
 Loaded LoadReplayImage(const Heap &heap, ServedMemory *out);
 
-// One log line each; a line that cannot be made is left out.
-void LogMap(uint32_t physical, uint32_t length, uint32_t address);
-void LogUnmap(uint32_t address, bool known);
+// One log line each; a line that cannot be made is left out.  Physical
+// addresses and lengths are written with 8 hex digits, the addresses handed
+// out with as many as a pointer has (8 at x86, 16 at x64).
+void LogMap(uint32_t physical, uint32_t length, uintptr_t address);
+void LogUnmap(uintptr_t address, bool known);
 void LogUnload();
 
 // Gives back the log's path.

@@ -27,9 +27,9 @@ void ServeAndCheck(const Heap &heap, const CapturedTable &t) {
     InitCompanion(heap, &c);
     Check(BuildTableView(heap, t, &c.memory));
     // The "_SM_" entry point, its "_DMI_" part 16 bytes in; each sums to 0.
-    const uint32_t ep = MapRange(&c, kBiosAreaBase, kSmEntryPointSize);
+    const uintptr_t ep = MapRange(&c, kBiosAreaBase, kSmEntryPointSize);
     Check(ep != 0);
-    const auto *sm = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(ep));
+    const auto *sm = reinterpret_cast<const uint8_t *>(ep);
     uint8_t sum = 0;
     for (uint32_t i = 0; i < kSmEntryPointSize; ++i) sum = static_cast<uint8_t>(sum + sm[i]);
     Check(sum == 0 && std::memcmp(sm, "_SM_", 4) == 0);
@@ -38,9 +38,9 @@ void ServeAndCheck(const Heap &heap, const CapturedTable &t) {
     Check(sum == 0 && quorvix::GetU32(e + 8) == kServedTableBase);
     const uint32_t length = quorvix::GetU16(e + 6);
     Check(length <= t.held && length <= t.announced);
-    const uint32_t table = MapRange(&c, kServedTableBase, length);
+    const uintptr_t table = MapRange(&c, kServedTableBase, length);
     Check(table != 0);
-    Check(length == 0 || std::memcmp(reinterpret_cast<const void *>(static_cast<uintptr_t>(table)), t.table, length) == 0);
+    Check(length == 0 || std::memcmp(reinterpret_cast<const void *>(table), t.table, length) == 0);
     Check(MapRange(&c, kServedTableBase, c.memory.regions[1].size + 1) == 0);
     Check(UnmapRange(&c, ep) && !UnmapRange(&c, ep));
     ReleaseCompanion(&c);

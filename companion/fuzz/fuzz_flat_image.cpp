@@ -30,7 +30,7 @@ constexpr uint32_t kAnchorStep = 16;
 using fuzz::Check;
 using fuzz::g_live;
 
-const uint8_t *At(uint32_t address) { return reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(address)); }
+const uint8_t *At(uintptr_t address) { return reinterpret_cast<const uint8_t *>(address); }
 
 // The first "_DMI_" on a 16-byte boundary of the BIOS area, as an offset
 // from 0xF0000 that leaves room for its 15 bytes; false when there is none.
@@ -69,13 +69,13 @@ void CheckServed(const Heap &heap, uint8_t *image, uint32_t size, const CaptureR
     Companion c;
     InitCompanion(heap, &c);
     ServeFlatImage(image, size, &c.memory);   // the memory owns the block now
-    const uint32_t whole = MapRange(&c, 0, size);
+    const uintptr_t whole = MapRange(&c, 0, size);
     Check(whole != 0 && At(whole) == image);
     Check(MapRange(&c, 0, size + 1) == 0 && MapRange(&c, size, 1) == 0 && MapRange(&c, size, 0) != 0);
-    const uint32_t area = MapRange(&c, kBiosAreaBase, kBiosAreaSize);
+    const uintptr_t area = MapRange(&c, kBiosAreaBase, kBiosAreaSize);
     Check(area != 0 && std::memcmp(At(area), image + kBiosAreaBase, kBiosAreaSize) == 0);
     if (r.unusable == Unusable::kNone) {
-        const uint32_t table = MapRange(&c, static_cast<uint32_t>(r.table_at), r.table.held);
+        const uintptr_t table = MapRange(&c, static_cast<uint32_t>(r.table_at), r.table.held);
         Check(table != 0 && At(table) == r.table.table);
     }
     Check(UnmapRange(&c, area) && !UnmapRange(&c, 0));

@@ -28,7 +28,8 @@ struct FakeSection {
     std::vector<uint8_t> memory;
     bool refuse_open = false;
     bool opened = false, closed = false;
-    std::map<const uint8_t *, std::unique_ptr<uint8_t[]>> views;   // live
+    using View = std::unique_ptr<uint8_t[], quorvix::test::HighDelete>;
+    std::map<const uint8_t *, View> views;   // live, above 4 GiB at x64
     std::vector<std::pair<uint32_t, uint32_t>> requests;             // (offset, size) of every view
 
     SectionCalls Calls() {
@@ -46,7 +47,7 @@ struct FakeSection {
                 EXPECT_EQ(section, 0x1234u);
                 f->requests.emplace_back(*offset, size);
                 if (static_cast<uint64_t>(*offset) + size > f->memory.size()) return nullptr;
-                std::unique_ptr<uint8_t[]> copy(new uint8_t[size]);
+                View copy(static_cast<uint8_t *>(quorvix::test::HighAllocate(size)));
                 std::memcpy(copy.get(), f->memory.data() + *offset, size);
                 const uint8_t *base = copy.get();
                 f->views[base] = std::move(copy);
@@ -65,7 +66,7 @@ struct FakeSection {
     }
 };
 
-const uint8_t *At(uint32_t address) { return reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(address)); }
+const uint8_t *At(uintptr_t address) { return reinterpret_cast<const uint8_t *>(address); }
 
 
 // The companion over a fake section of an image, released (and checked)
@@ -86,14 +87,14 @@ struct OverImage {
 // table from the 64 KiB boundary at or below it.  The table's bytes, or
 // empty when a step fails.
 std::vector<uint8_t> TableAsTheLibraryReadsIt(Companion *c) {
-    const uint32_t area = MapRange(c, 0xF0000, 0xFFFE);
+    const uintptr_t area = MapRange(c, 0xF0000, 0xFFFE);
     if (!area) return {};
     for (uint32_t off = 0; off < 0xFFFF - 15; off += 16) {
         const uint8_t *ep = At(area) + off;
         if (std::memcmp(ep, "_DMI_", 5) != 0) continue;
         const uint32_t length = quorvix::GetU16(ep + 6), address = quorvix::GetU32(ep + 8);
         const uint32_t r = address & 0xFFFF;
-        const uint32_t table = MapRange(c, address - r, length + r);
+        const uintptr_t table = MapRange(c, address - r, length + r);
         if (!table) return {};
         return std::vector<uint8_t>(At(table) + r, At(table) + r + length);
     }
@@ -136,7 +137,7 @@ TEST_P(Ranges, OnlyTheBiosAreaAndTheTableRange) {
     OverImage o("seabios-pc-full.mem");
     ASSERT_TRUE(o.Open());
     o.fake.requests.clear();
-    const uint32_t address = MapRange(&o.c, c.physical, c.length);
+    const uintptr_t address = MapRange(&o.c, c.physical, c.length);
     if (!c.served) {
         EXPECT_EQ(address, 0u);
         EXPECT_TRUE(o.fake.requests.empty()) << "a view outside the two ranges was asked for";
@@ -216,13 +217,28 @@ TEST(PhysicalMemorySection, WithoutAnEntryPointServesTheBiosAreaOnly) {
     EXPECT_EQ(MapRange(&o.c, 0x00100000, 0x10), 0u);
 }
 
+// The answer is the whole address of the byte asked for in its view: at
+// x64 the views lie above 4 GiB, where an address cut to 32 bits points
+// elsewhere.
+TEST(PhysicalMemorySection, AnswersTheWholeAddressInTheView) {
+    OverImage o("seabios-pc-plain.mem");
+    ASSERT_TRUE(o.Open());
+    const uintptr_t a = MapRange(&o.c, 0xF0010, 0x20);
+    ASSERT_NE(a, 0u);
+    ASSERT_EQ(o.fake.views.size(), 1u);
+    EXPECT_EQ(a, reinterpret_cast<uintptr_t>(o.fake.views.begin()->first) + 0x10);
+    EXPECT_TRUE(!quorvix::test::kHighAddresses || quorvix::test::AboveFourGiB(a)) << std::hex << a;
+    EXPECT_TRUE(UnmapRange(&o.c, a));
+    EXPECT_TRUE(o.fake.views.empty());
+}
+
 // Several mappings of one range are separate views, each unmapped once;
 // an address never mapped is ignored and unmaps nothing.
 TEST(PhysicalMemorySection, EachMappingIsItsOwnView) {
     OverImage o("seabios-pc-plain.mem");
     ASSERT_TRUE(o.Open());
-    const uint32_t a = MapRange(&o.c, 0xF0000, 0xFFFE);
-    const uint32_t b = MapRange(&o.c, 0xF0000, 0xFFFE);
+    const uintptr_t a = MapRange(&o.c, 0xF0000, 0xFFFE);
+    const uintptr_t b = MapRange(&o.c, 0xF0000, 0xFFFE);
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
     EXPECT_EQ(o.fake.views.size(), 2u);

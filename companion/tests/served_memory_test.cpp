@@ -48,7 +48,7 @@ void OneRegion(Held *h, uint32_t base, uint32_t size) {
     h->m.count = 1;
 }
 
-uint32_t Address(const uint8_t *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+uintptr_t Address(const uint8_t *p) { return reinterpret_cast<uintptr_t>(p); }
 
 // ---- map rules -------------------------------------------------------------
 
@@ -103,9 +103,11 @@ TEST(Mappings, UnmapEndsOnlyWhatMapReturned) {
 
     EXPECT_EQ(MapRange(&c, 0x100000, 4), 0u);   // a failed map is not remembered
     EXPECT_EQ(c.count, 0u);
-    const uint32_t a = MapRange(&c, 0xF0000, 0xFFFE);
-    const uint32_t b = MapRange(&c, 0xF0000, 0xFFFE);
-    ASSERT_NE(a, 0u);
+    const uintptr_t a = MapRange(&c, 0xF0000, 0xFFFE);
+    const uintptr_t b = MapRange(&c, 0xF0000, 0xFFFE);
+    // The whole address of the bytes (above 4 GiB at x64: no cut to 32 bits).
+    EXPECT_EQ(a, Address(bytes));
+    EXPECT_TRUE(!quorvix::test::kHighAddresses || quorvix::test::AboveFourGiB(a)) << std::hex << a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(c.count, 2u);
 

@@ -17,6 +17,7 @@ struct VersionInfo {
 constexpr uint32_t kPlatformNt = 2;
 constexpr uint32_t kVersionRecordEx = 156;  // OSVERSIONINFOEXA
 constexpr uint32_t kVersionRecord = 148;    // OSVERSIONINFOA
+constexpr uint32_t kBadExeFormat = 193;     // ERROR_BAD_EXE_FORMAT: a module of the other width
 
 // The companion's two exports, cdecl.  The map call takes a 32-bit physical
 // address and length and answers a pointer-sized address (0: failure); the
@@ -35,8 +36,11 @@ struct PlatformOps {
     bool (*get_version)(uint32_t record_size, VersionInfo *out);
     // Loads the companion library by file name from the trusted places only
     // (a copy the host already loaded, the host executable's folder, the
-    // folder of QUORVIX.dll, the system folder); null when none holds it.
-    void *(*load_companion)(const char *file_name);
+    // folder of QUORVIX.dll, the system folder); null when none holds it or
+    // the file found does not load, and then *load_error is the loader's
+    // error for that file (kBadExeFormat: a DLL of the other width), or 0
+    // when no place held a file.
+    void *(*load_companion)(const char *file_name, uint32_t *load_error);
     void *(*get_proc)(void *module, const char *name);
     void (*free_library)(void *module);
     // MessageBoxA(NULL, text, caption, MB_OK) where a person will see it

@@ -10,7 +10,10 @@ namespace quorvix {
 namespace {
 
 bool NoVersion(uint32_t, VersionInfo *) { return false; }
-void *NoLoad(const char *) { return nullptr; }
+void *NoLoad(const char *, uint32_t *load_error) {
+    *load_error = 0;
+    return nullptr;
+}
 void *NoProc(void *, const char *) { return nullptr; }
 void NoFree(void *) {}
 void NoMessage(const char *, const char *) {}

@@ -85,7 +85,8 @@ bool IsFile(const wchar_t *path) {
 // own), the host executable's folder, the folder of QUORVIX.dll and the
 // system folder, each by full path.  Never the current directory or PATH.
 // The first file found is the one used.
-void *Win32LoadCompanion(const char *file_name) {
+void *Win32LoadCompanion(const char *file_name, uint32_t *load_error) {
+    *load_error = 0;
     wchar_t *path = NewPath();
     if (!path) return nullptr;
     void *module = nullptr;
@@ -99,6 +100,7 @@ void *Win32LoadCompanion(const char *file_name) {
                                           : SystemFolder(path);
         if (folder == 0 || !AppendName(path, folder, file_name) || !IsFile(path)) continue;
         module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (!module) *load_error = GetLastError();
         break;
     }
     DeletePath(path);

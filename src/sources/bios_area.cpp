@@ -12,6 +12,10 @@ BiosAreaState g_bios = {};
 namespace {
 
 const char kCaption[] = "QUORVIX.DLL";
+// A companion of the other width beside the program (both packages use the
+// same file names) does not load: the message says which one is needed.
+const char *const kWrongWidth = sizeof(void *) == 8 ? "VEXOHWIO.DLL is not a 64-bit DLL (take the win64 package's)"
+                                               : "VEXOHWIO.DLL is not a 32-bit DLL (take the win32 package's)";
 const char kMapCaption[] = "VxInsHelp";
 const char kAnchor[] = "_DMI_";
 constexpr uint32_t kAnchorLength = entry_point::kAnchorLength;
@@ -64,9 +68,10 @@ void FillEntryPointRecord(const TableView &area, uint32_t at, uint8_t *ep) {
 
 bool PrepareBiosArea() {
     const PlatformOps &os = Platform();
-    g_bios.companion = os.load_companion(kCompanionName);
+    uint32_t load_error = 0;
+    g_bios.companion = os.load_companion(kCompanionName, &load_error);
     if (!g_bios.companion) {
-        os.message_box("Can't Load VEXOHWIO.DLL", kCaption);
+        os.message_box(load_error == kBadExeFormat ? kWrongWidth : "Can't Load VEXOHWIO.DLL", kCaption);
         return false;
     }
     void *map = os.get_proc(g_bios.companion, "VXHW_NT_MapMemory");

@@ -24,7 +24,6 @@ namespace quorvix::e2e {
 namespace {
 
 const fs::path kCompanionHost = FromUnix(E2E_COMPANION_HOST);
-const fs::path kSectionCompanion = FromUnix(E2E_SECTION_COMPANION);
 
 void WriteFile(const fs::path &p, const std::vector<uint8_t> &bytes) {
     std::ofstream out(p, std::ios::binary);
@@ -323,8 +322,7 @@ TEST_P(BadImage, LogsWhatIsWrongAndServesNothing) {
     EXPECT_EQ(log.front(), std::string("load ") + c.word + " " + image.string());
     EXPECT_TRUE(run.Has("code1 0")) << run.out;
     EXPECT_EQ(run.Records(), CoreRecords({}));
-    const std::regex failed_map(R"(map 0x000F0000 0x0000FFFE -> 0x00000000)");
-    EXPECT_TRUE(std::regex_match(log.at(1), failed_map)) << log.at(1);
+    EXPECT_EQ(log.at(1), "map 0x000F0000 0x0000FFFE -> " + NoAddress());
 }
 
 INSTANTIATE_TEST_SUITE_P(E2E, BadImage, ::testing::ValuesIn(kBad),
@@ -360,16 +358,18 @@ TEST_F(E2E, CompanionExportsAnswerAtTheEdges) {
                                 {(app / "VEXOHWIO.DLL").string(), "map:F0000:FFFE", "unmap:12345678", "map:108000:0",
                                  "map:108000:1", "map:107FFF:1", "unmap:$0", "unmap:$0"},
                                 app, {{"VEXOHWIO_IMAGE", image.string()}, {"VEXOHWIO_LOG", Log().string()}}, work_);
-    const std::regex map_line(R"(map (0x[0-9A-F]{8}) (0x[0-9A-F]{8}) -> (0x[0-9A-F]{8}))");
+    // Addresses with a pointer's width of digits.
+    const std::regex map_line("map (0x[0-9A-F]{8}) (0x[0-9A-F]{8}) -> " + AddressGroup());
     std::istringstream in(run.out);
     std::vector<std::string> results;
     for (std::string l; std::getline(in, l);) {
         std::smatch m;
-        results.push_back(std::regex_match(l, m, map_line) ? (m[3] == "0x00000000" ? "0" : "served") : l);
+        results.push_back(std::regex_match(l, m, map_line) ? (m[3] == NoAddress() ? "0" : "served") : l);
     }
     ASSERT_EQ(results.size(), 7u) << run.out;
+    const std::string unmapped_never = sizeof(void *) == 8 ? "0x0000000012345678" : "0x12345678";
     EXPECT_EQ(results[0], "served");
-    EXPECT_EQ(results[1], "unmap 0x12345678 -> 0");
+    EXPECT_EQ(results[1], "unmap " + unmapped_never + " -> 0");
     EXPECT_EQ(results[2], "served") << "0 bytes at the very end";
     EXPECT_EQ(results[3], "0") << "one byte past the end";
     EXPECT_EQ(results[4], "served") << "the last byte";
@@ -378,11 +378,14 @@ TEST_F(E2E, CompanionExportsAnswerAtTheEdges) {
 
     const std::vector<std::string> log = LogLines();
     ASSERT_EQ(log.size(), 9u) << ReadText(Log());
-    EXPECT_EQ(log[2], "unmap 0x12345678 ignored");
+    EXPECT_EQ(log[2], "unmap " + unmapped_never + " ignored");
     EXPECT_EQ(log[8], "unload");
 }
 
 // ---- the system companion through \Device\PhysicalMemory -----------------
+// 32-bit only: the x64 companion has no section view.
+#ifdef E2E_SECTION_COMPANION
+const fs::path kSectionCompanion = FromUnix(E2E_SECTION_COMPANION);
 
 class SectionImage : public E2E, public ::testing::WithParamInterface<const char *> {};
 
@@ -424,6 +427,7 @@ TEST_P(SectionImage, PhysicalMemorySectionRecordsEqualTheCoreDecode) {
 
 INSTANTIATE_TEST_SUITE_P(PhysicalMemorySection, SectionImage,
                          ::testing::Values("seabios-pc-plain.mem", "seabios-pc-full.mem", "seabios-q35-smp8.mem"));
+#endif
 
 }  // namespace
 }  // namespace quorvix::e2e

@@ -74,14 +74,16 @@ TEST_P(ReplayImage, RecordsEqualTheCoreDecodeOfTheSameTable) {
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log.front(), "load ok " + image.string());
     EXPECT_EQ(log.back(), "unload");
-    const std::regex bios_map(R"(map 0x000F0000 0x0000FFFE -> (0x[0-9A-F]{8}))");
+    const std::regex bios_map("map 0x000F0000 0x0000FFFE -> " + AddressGroup());
     std::smatch m;
     ASSERT_TRUE(std::regex_match(log[1], m, bios_map)) << log[1];
-    EXPECT_NE(m[1], "0x00000000");
-    const std::regex any_map(R"(map 0x[0-9A-F]{8} 0x[0-9A-F]{8} -> (0x[0-9A-F]{8}))");
+    EXPECT_NE(m[1], NoAddress());
+    // The host's memory lies above 4 GiB at x64, and so does the mapping.
+    EXPECT_TRUE(sizeof(void *) == 4 || std::stoull(m[1].str(), nullptr, 16) >> 32 != 0) << log[1];
+    const std::regex any_map("map 0x[0-9A-F]{8} 0x[0-9A-F]{8} -> " + AddressGroup());
     std::vector<std::string> mapped, unmaps;
     for (const std::string &l : log) {
-        if (std::regex_match(l, m, any_map) && m[1] != "0x00000000") mapped.push_back("unmap " + m[1].str());
+        if (std::regex_match(l, m, any_map) && m[1] != NoAddress()) mapped.push_back("unmap " + m[1].str());
         if (l.rfind("unmap ", 0) == 0) unmaps.push_back(l);
     }
     ASSERT_EQ(mapped.size(), 2u) << ReadText(Log());
@@ -235,6 +237,23 @@ TEST_F(E2E, CompanionInCurrentDirectoryOrPathIsNotLoaded) {
     EXPECT_EQ(run.boxes, (Boxes{{"Can't Load VEXOHWIO.DLL", "QUORVIX.DLL"}}));
     EXPECT_TRUE(run.Has("companion absent"));
     EXPECT_FALSE(fs::exists(Log())) << ReadText(Log());
+}
+
+// The companion of the other package beside the program (the file names
+// are the same): its load fails with ERROR_BAD_EXE_FORMAT, and the one
+// message says which width the program needs; the load fails as without a
+// companion.
+TEST_F(E2E, CompanionOfTheOtherWidthNamesTheWidthNeeded) {
+    const fs::path app = Dir("app");
+    const fs::path exe = PlaceHost(app, kHost61);
+    PlaceLibrary(app);
+    Copy(FromUnix(E2E_OTHER_WIDTH_COMPANION), app / "VEXOHWIO.DLL");
+    const HostRun run = RunHost(exe, {(app / "QUORVIX.dll").string()}, app, {}, work_);
+    EXPECT_TRUE(run.Has("load failed 1114")) << run.out;
+    const Boxes want = sizeof(void *) == 8
+                           ? Boxes{{"VEXOHWIO.DLL is not a 64-bit DLL (take the win64 package's)", "QUORVIX.DLL"}}
+                           : Boxes{{"VEXOHWIO.DLL is not a 32-bit DLL (take the win32 package's)", "QUORVIX.DLL"}};
+    EXPECT_EQ(run.boxes, want);
 }
 
 // The host executable's folder, and the folder of QUORVIX.dll, are each searched.

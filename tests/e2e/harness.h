@@ -74,6 +74,12 @@ using Boxes = std::vector<std::pair<std::string, std::string>>;
 
 // A text file with its line ends as "\n" (the host writes "\r\n").
 std::string ReadText(const fs::path &p);
+// A failed map call's answer as the replay companion's log writes it: "0x"
+// and a pointer's width of zeros (8 at x86, 16 at x64).
+inline std::string NoAddress() { return "0x" + std::string(2 * sizeof(void *), '0'); }
+// An address as the companion logs it, as a regex group: "0x" and a
+// pointer's width of hex digits.
+inline std::string AddressGroup() { return "(0x[0-9A-F]{" + std::to_string(2 * sizeof(void *)) + "})"; }
 std::string Upper(std::string s);
 
 // Runs exe with args in cwd; env entries replace (or, with an empty value,
@@ -133,6 +139,14 @@ protected:
         work_ = kWorkRoot / name;
         std::error_code ec;
         fs::remove_all(work_, ec);
+        // A process an earlier run left (Wine's desktop process, started by
+        // a host's message box, inherits that host's standard handles) can
+        // keep a file of the old folder open, so that it cannot be removed:
+        // the test then takes a fresh folder beside it.
+        for (int n = 2; fs::exists(work_) && n < 100; ++n) {
+            work_ = kWorkRoot / (name + "." + std::to_string(n));
+            fs::remove_all(work_, ec);
+        }
         fs::create_directories(work_);
         SetRegistryString(L"Software\\Wine\\AppDefaults\\host62.exe", L"Version", L"win8");
         SetRegistryString(L"Software\\Wine\\AppDefaults\\host61.exe", L"Version", L"win7");

@@ -33,7 +33,7 @@
 #include "canonical.h"
 #include "decode/decode.h"
 #include "quorvix.h"
-#include "support/high_memory.h"
+#include "support/process_memory_high.h"
 
 namespace {
 

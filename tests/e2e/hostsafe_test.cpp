@@ -263,7 +263,7 @@ TEST_P(Soak, NothingIsKeptPerLoad) {
         size_t loads = 0, mapped = 0, unmapped = 0, ignored = 0;
         for (std::string l; std::getline(lines, l);) {
             loads += l.rfind("map 0x000F0000 0x0000FFFE ", 0) == 0;   // the BIOS area
-            mapped += l.rfind("map ", 0) == 0 && l.compare(l.size() - 10, 10, "0x00000000") != 0;
+            mapped += l.rfind("map ", 0) == 0 && l.compare(l.size() - NoAddress().size(), NoAddress().size(), NoAddress()) != 0;
             unmapped += l.rfind("unmap ", 0) == 0;
             ignored += l.find(" ignored") != std::string::npos;
         }

@@ -1,4 +1,4 @@
 // A VEXOHWIO.DLL that lacks VXHW_NT_UnMapMemory: QUORVIX.dll must refuse it.
 #include <cstdint>
 
-extern "C" uint32_t __cdecl VXHW_NT_MapMemory(uint32_t, uint32_t) { return 0; }
+extern "C" uintptr_t __cdecl VXHW_NT_MapMemory(uint32_t, uint32_t) { return 0; }

@@ -37,7 +37,7 @@
 
 #include "canonical.h"
 #include "quorvix.h"
-#include "support/high_memory.h"
+#include "support/process_memory_high.h"
 
 namespace {
 

@@ -19,10 +19,10 @@ const fs::path kX86Shipped = FromUnix(E2E_X86_SHIPPED_DIR);
 class Widths : public E2E {
 protected:
     // The host of one width with its DLL (and, for a BIOS-area run, the
-    // replay companion serving image) in a folder of its own.
-    HostRun Fields(const char *width, const fs::path &host, const fs::path &shipped, const char *exe,
+    // replay companion serving image) in a folder of its own per run.
+    HostRun Fields(const std::string &folder, const fs::path &host, const fs::path &shipped, const char *exe,
                    const fs::path &image) {
-        const fs::path app = Dir(width);
+        const fs::path app = Dir(folder);
         Copy(host, app / exe);
         Copy(shipped / "QUORVIX.dll", app / "QUORVIX.dll");
         std::map<std::string, std::string> env;
@@ -33,9 +33,9 @@ protected:
         return RunHost(app / exe, {(app / "QUORVIX.dll").string(), "--fields"}, app, env, work_);
     }
 
-    void ExpectSameAtBothWidths(const char *exe, const fs::path &image) {
-        const HostRun x86 = Fields("x86", kX86Host, kX86Shipped, exe, image);
-        const HostRun own = Fields("x64", kHost, kShipped, exe, image);
+    void ExpectSameAtBothWidths(const char *exe, const fs::path &image, const std::string &name = "") {
+        const HostRun x86 = Fields("x86" + name, kX86Host, kX86Shipped, exe, image);
+        const HostRun own = Fields("x64" + name, kHost, kShipped, exe, image);
         ASSERT_TRUE(x86.Has("load ok") && own.Has("load ok")) << x86.out << own.out;
         ASSERT_NE(own.out.find("\ncode 256 "), std::string::npos) << own.out;
         EXPECT_NE(own.out.find("\ncode 2 #0 "), std::string::npos) << "no BIOS record: " << own.out;
@@ -52,7 +52,7 @@ TEST_F(Widths, BiosAreaAnswersEqualTheX86DllsOnEveryImage) {
     for (const test::RealFixture &f : test::RealFixtures()) {
         if (f.source != test::FixtureSource::kFlatImage && f.source != test::FixtureSource::kDump) continue;
         SCOPED_TRACE(f.name);
-        ExpectSameAtBothWidths(kHost61, fs::path(test::PathOf(f)).make_preferred());
+        ExpectSameAtBothWidths(kHost61, fs::path(test::PathOf(f)).make_preferred(), "-" + std::string(f.name));
     }
 }
 

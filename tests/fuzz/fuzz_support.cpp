@@ -425,8 +425,9 @@ bool FakeVersion(uint32_t size, VersionInfo *out) {
     return true;
 }
 
-void *FakeLoad(const char *name) {
+void *FakeLoad(const char *name, uint32_t *load_error) {
     FUZZ_CHECK(std::strcmp(name, "VEXOHWIO.DLL") == 0, "companion loaded as %s", name);
+    *load_error = 0;
     return g_world->companion ? &g_companion_token : nullptr;
 }
 

@@ -9,7 +9,7 @@
 // the process before it returns, so nothing is waiting at exit.
 #include <gmock/gmock.h>
 
-#include "support/high_memory.h"
+#include "support/process_memory_high.h"
 
 #ifdef _WIN32
 #include <windows.h>

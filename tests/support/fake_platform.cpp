@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "decode/bytes.h"
 #include "decode/decode.h"
@@ -48,8 +49,9 @@ bool FakeVersion(uint32_t size, VersionInfo *out) {
     return ok;
 }
 
-void *FakeLoad(const char *name) {
+void *FakeLoad(const char *name, uint32_t *load_error) {
     g_fake->log.push_back(std::string("load ") + name);
+    *load_error = g_fake->companion_present ? 0 : g_fake->companion_load_error;
     return g_fake->companion_present ? &g_companion_token : nullptr;
 }
 
@@ -97,6 +99,7 @@ void *FakeHeapAlloc(uint32_t size) {
         return nullptr;
     }
     auto *p = static_cast<uint8_t *>(HighAllocate(size));
+    if (!p) throw std::bad_alloc();
     for (uint32_t i = 0; i < size; ++i) p[i] = f.heap_fill.empty() ? 0 : f.heap_fill[i % f.heap_fill.size()];
     f.heap_blocks.push_back(p);
     return p;
@@ -120,6 +123,7 @@ void *CountingAllocate(size_t size) {
     if (c.fail_from != 0 && c.allocations + 1 >= c.fail_from) return nullptr;
     if (c.fail_only == c.calls) return nullptr;
     void *p = HighAllocate(size);
+    if (!p) throw std::bad_alloc();
     ++c.allocations;
     c.blocks.push_back(p);
     return p;
@@ -222,7 +226,8 @@ void FakePlatform::SetFirmwareAnswer(const std::vector<uint8_t> &table, uint32_t
 }
 
 uintptr_t FakePlatform::Keep(const std::vector<uint8_t> &bytes) {
-    std::unique_ptr<uint8_t[], HighBlockDeleter> block(static_cast<uint8_t *>(HighAllocate(bytes.size())));
+    std::unique_ptr<uint8_t[], HighDelete> block(static_cast<uint8_t *>(HighAllocate(bytes.size())));
+    if (!block) throw std::bad_alloc();
     if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
     const uintptr_t address = AddressOf(block.get());
     mappings[address] = std::move(block);

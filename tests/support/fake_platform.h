@@ -28,6 +28,9 @@ struct FakePlatform {
 
     // The companion library.
     bool companion_present = true;
+    // What a load reports when the companion is not present: 0 (no file),
+    // or the loader's error for the file found (kBadExeFormat: other width).
+    uint32_t companion_load_error = 0;
     bool export_map = true;
     bool export_unmap = true;
 
@@ -86,8 +89,9 @@ struct FakePlatform {
     std::vector<std::string> Messages() const;
 
     // Mappings handed out by the map calls, each a block of exactly the
-    // requested length (from HighAllocate); they live as long as the fake.
-    std::map<uintptr_t, std::unique_ptr<uint8_t[], HighBlockDeleter>> mappings;
+    // requested length (above 4 GiB at x64: support/high_memory.h); they
+    // live as long as the fake.
+    std::map<uintptr_t, std::unique_ptr<uint8_t[], HighDelete>> mappings;
     uintptr_t Keep(const std::vector<uint8_t> &bytes);
     int heap_calls = 0;
     std::vector<void *> heap_blocks;

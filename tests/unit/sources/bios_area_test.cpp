@@ -31,6 +31,9 @@ using test::TableBuilder;
 constexpr uint32_t kTableAddress = 0x000E1234;   // r = 0x1234
 
 const char kCantLoad[] = "Can't Load VEXOHWIO.DLL|QUORVIX.DLL";
+// The message for a companion of the other width names the one this build needs.
+const char *const kWrongWidth = sizeof(void *) == 8 ? "VEXOHWIO.DLL is not a 64-bit DLL (take the win64 package's)|QUORVIX.DLL"
+                                               : "VEXOHWIO.DLL is not a 32-bit DLL (take the win32 package's)|QUORVIX.DLL";
 const char kIncorrect[] = "VEXOHWIO.DLL is Incorrect|QUORVIX.DLL";
 const char kNoAnchor[] = "Can't find DMI Entry Point|QUORVIX.DLL";
 const char kMapFailed[] = "VXHW_NT_MapMemory failed|VxInsHelp";
@@ -106,6 +109,14 @@ TEST(BiosAreaFailures, EachRowOfTheTable) {
     const FailureRow rows[] = {
         {"companion library missing", [](FakePlatform &f) { f.companion_present = false; },
          -1, kCantLoad, false, false, false},
+        {"companion of the other width", [](FakePlatform &f) {
+             f.companion_present = false;
+             f.companion_load_error = kBadExeFormat;
+         }, -1, kWrongWidth, false, false, false},
+        {"companion found but its initialisation fails", [](FakePlatform &f) {
+             f.companion_present = false;
+             f.companion_load_error = 1114;   // ERROR_DLL_INIT_FAILED: the old message
+         }, -1, kCantLoad, false, false, false},
         {"VXHW_NT_MapMemory missing", [](FakePlatform &f) { f.export_map = false; },
          -1, kIncorrect, false, true, false},
         {"VXHW_NT_UnMapMemory missing", [](FakePlatform &f) { f.export_unmap = false; },
