@@ -11,6 +11,7 @@ include(GoogleTest)
 # Our own main() for every GoogleTest program (see the file for why).
 add_library(quorvix_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/main/gtest_main.cpp)
 target_link_libraries(quorvix_gtest_main PUBLIC GTest::gmock)
+target_include_directories(quorvix_gtest_main PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 quorvix_strict(quorvix_gtest_main)
 
 if(WIN32)

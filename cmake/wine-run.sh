@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs a 32-bit Windows program under Wine in the build tree's own prefix.
+# Runs a Windows program under Wine in the build tree's own prefix.
 # Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
 #        wine-run.sh PREFIX --stop      stops PREFIX's wineserver, if any
 #
@@ -12,13 +12,18 @@
 # together with the flag, "-p900"; "-p 900" would keep it for good), and
 # the caller that ends the run stops it with --stop.
 #
+# Every prefix is a 64-bit one: it runs the 64-bit programs, and the 32-bit
+# ones in WoW64 (with wine64 installed, Debian's wineserver wrapper serves
+# every prefix with the 64-bit server anyway).  A 32-bit prefix left by an
+# older run cannot take 64-bit programs; it is made again.
+#
 # A server is known by its prefix: wineserver works in a folder named
 # server-DEV-INODE after the prefix's device and inode, which no other
 # prefix's server has.
 set -e
 prefix=$1; shift
 export WINEPREFIX="$prefix"
-export WINEARCH=win32
+export WINEARCH=win64
 : "${WINEDEBUG:=-all}"; export WINEDEBUG
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
@@ -44,6 +49,9 @@ mkdir -p "$prefix"
 (
   flock 9
   if [ -z "$(prefix_server)" ]; then
+    if grep -q '^#arch=win32' "$prefix/system.reg" 2>/dev/null; then
+      find "$prefix" -mindepth 1 -delete
+    fi
     # The server first, so that it is the one wineboot and every later
     # program use, with the delay given here.
     wineserver -p900 </dev/null >/dev/null 2>&1 9>&- || true

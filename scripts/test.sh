@@ -27,10 +27,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The x64 presets so far: what ships for 64-bit hosts with its checks and
-# the win64 zip, and the native 64-bit build of the library's tests and
-# fuzzers.
-for preset in windows-x86 windows-x86-tests linux-x86 windows-x64 linux-x64; do
+# Both widths: what ships with its checks and zip, the test programs under
+# Wine (wine64 for x64), and the native build of the library's tests and
+# fuzzers.  Each x64 preset follows its x86 one: the cross-width tests of
+# the x64 builds run the x86 builds' programs.
+for preset in windows-x86 windows-x86-tests linux-x86 windows-x64 windows-x64-tests linux-x64; do
   run cmake --preset "$preset" >/dev/null
   run cmake --build --preset "$preset" -j "$jobs"
 done
@@ -58,6 +59,7 @@ run ctest --preset windows-x86 -j "$jobs"
 run ctest --preset windows-x86-tests -j "$jobs"
 run ctest --preset linux-x86 -j "$jobs"
 run ctest --preset windows-x64 -j "$jobs"
+run ctest --preset windows-x64-tests -j "$jobs"
 run ctest --preset linux-x64 -j "$jobs"
 echo "$SECONDS s in all"
 echo "all tests passed"

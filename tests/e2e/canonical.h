@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decode/record_fields.h"
+#include "quorvix.h"
 
 namespace quorvix::e2e {
 
@@ -21,6 +22,9 @@ constexpr unsigned kTypes = kTypeRecordCount;
 uint32_t RecordBytes(unsigned type);
 // Offset of the link of a record of type t.
 uint32_t LinkAt(unsigned type);
+
+// Writes p as the link of rec, a record of type t.
+void PutLink(uint8_t *rec, unsigned type, const void *p);
 
 // The records of one list, in order.
 using List = std::vector<const uint8_t *>;
@@ -45,10 +49,28 @@ std::string DescribeCodeList(unsigned i, const List &records);
 // LibraryInfoRecord with its table address left out.
 std::string DescribeLibraryInfo(const uint8_t *record);
 
-// The 15-byte entry-point record with its table address left out.
+// The 15 bytes of a "_DMI_" entry point with its table address left out.
 std::string DescribeEntryPoint(const uint8_t *record);
 
+// Code 1's record as the 15 bytes of the "_DMI_" entry point it was made
+// from (its table address 0), and the record made from such bytes with the
+// given table address; the record's text is DescribeEntryPoint's.
+std::vector<uint8_t> EntryPointBytes(const EntryPointRecord &record);
+EntryPointRecord EntryPointRecordOf(const std::vector<uint8_t> &raw, const uint8_t *table);
+std::string DescribeEntryPointRecord(const EntryPointRecord &record);
+
 std::string Hex(const uint8_t *p, size_t n);
+
+// ---- the same at either width -----------------------------------------
+// Every answer of a library (through its VEXOIoControl) field by field,
+// after the field lists: each field by name, integers and bytes as their
+// bytes, a string as its text, a link as "next" or "end" (or WRONG-LINK),
+// an array or area as what it holds, a table address as the table's bytes.
+// A 32-bit and a 64-bit library that hold the same records print the same
+// text, though no record has the same bytes at both widths.
+using QueryFn = int(VEXO_CDECL *)(uint32_t code, const void *in, uint32_t in_size, void *out, uint32_t out_size,
+                                  uint32_t *returned);
+std::string DescribeAnswersByField(QueryFn query);
 
 // The record, byte for byte, as it would look in the other list: every
 // link and array address taken from `theirs` (the record at the same place

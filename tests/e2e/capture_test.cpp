@@ -359,8 +359,7 @@ TEST_F(E2E, CompanionExportsAnswerAtTheEdges) {
                                  "map:108000:1", "map:107FFF:1", "unmap:$0", "unmap:$0"},
                                 app, {{"VEXOHWIO_IMAGE", image.string()}, {"VEXOHWIO_LOG", Log().string()}}, work_);
     // Addresses with a pointer's width of digits.
-    const std::regex map_line("map (0x[0-9A-F]{8}) (0x[0-9A-F]{8}) -> (0x[0-9A-F]{" +
-                              std::to_string(2 * sizeof(void *)) + "})");
+    const std::regex map_line("map (0x[0-9A-F]{8}) (0x[0-9A-F]{8}) -> " + AddressGroup());
     std::istringstream in(run.out);
     std::vector<std::string> results;
     for (std::string l; std::getline(in, l);) {

@@ -74,14 +74,16 @@ TEST_P(ReplayImage, RecordsEqualTheCoreDecodeOfTheSameTable) {
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log.front(), "load ok " + image.string());
     EXPECT_EQ(log.back(), "unload");
-    const std::regex bios_map(R"(map 0x000F0000 0x0000FFFE -> (0x[0-9A-F]{8}))");
+    const std::regex bios_map("map 0x000F0000 0x0000FFFE -> " + AddressGroup());
     std::smatch m;
     ASSERT_TRUE(std::regex_match(log[1], m, bios_map)) << log[1];
-    EXPECT_NE(m[1], "0x00000000");
-    const std::regex any_map(R"(map 0x[0-9A-F]{8} 0x[0-9A-F]{8} -> (0x[0-9A-F]{8}))");
+    EXPECT_NE(m[1], NoAddress());
+    // The host's memory lies above 4 GiB at x64, and so does the mapping.
+    EXPECT_TRUE(sizeof(void *) == 4 || std::stoull(m[1].str(), nullptr, 16) >> 32 != 0) << log[1];
+    const std::regex any_map("map 0x[0-9A-F]{8} 0x[0-9A-F]{8} -> " + AddressGroup());
     std::vector<std::string> mapped, unmaps;
     for (const std::string &l : log) {
-        if (std::regex_match(l, m, any_map) && m[1] != "0x00000000") mapped.push_back("unmap " + m[1].str());
+        if (std::regex_match(l, m, any_map) && m[1] != NoAddress()) mapped.push_back("unmap " + m[1].str());
         if (l.rfind("unmap ", 0) == 0) unmaps.push_back(l);
     }
     ASSERT_EQ(mapped.size(), 2u) << ReadText(Log());
@@ -190,7 +192,7 @@ TEST_F(E2E, Version62HostGetsTheFirmwareTableSource) {
     const fs::path app = Dir("app");
     const fs::path exe = PlaceHost(app, kHost62);
     PlaceLibrary(app);
-    PlaceCompanion(app, "replay");
+    if (kWithCompanion) PlaceCompanion(app, "replay");
     const fs::path image = kUnpacked / "seabios-pc-plain.mem";
     const HostRun run = RunHost(exe, {(app / "QUORVIX.dll").string()}, app,
                             {{"VEXOHWIO_IMAGE", image.string()}, {"VEXOHWIO_LOG", Log().string()}}, work_);
@@ -207,7 +209,7 @@ TEST_F(E2E, Version62HostWithARicherFirmwareTable) {
     const fs::path app = Dir("app");
     const fs::path exe = PlaceHost(app, kHost62);
     PlaceLibrary(app);
-    PlaceCompanion(app, "replay");
+    if (kWithCompanion) PlaceCompanion(app, "replay");
     const HostRun run = RunHost(exe, {(app / "QUORVIX.dll").string()}, app, {{"VEXOHWIO_LOG", Log().string()}}, work_);
     ExpectFirmwareTableSource(run, Log());
     EXPECT_NE(run.Records().find("\"Quorvix Test BIOS Works\""), std::string::npos) << run.Records();

@@ -116,6 +116,11 @@ HostRun RunHost(const fs::path &exe, const std::vector<std::string> &args, const
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     run.out = ReadText(out_path);
+    // A 64-bit host takes its memory from above 4 GiB: canonical.h's text
+    // names every record address below (none at 4-byte pointers).
+    const size_t low = run.out.find("LOW-ADDRESS");
+    if (low != std::string::npos)
+        ADD_FAILURE() << command << ": a record address below 4 GiB: " << run.out.substr(low > 200 ? low - 200 : 0, 400);
     std::string trace;
     if (trace_file) {
         std::ifstream in(trace_path, std::ios::binary);

@@ -25,6 +25,10 @@ namespace fs = std::filesystem;
 
 fs::path FromUnix(const std::string &unix_path);
 
+// Whether this width has the companion yet (the shipped builds and the
+// section test build); the cases that need it wait for it.
+constexpr bool kWithCompanion = E2E_WITH_COMPANION;
+
 extern const fs::path kShipped;     // the windows-x86 build
 extern const fs::path kHost;
 extern const fs::path kIncomplete;  // a companion lacking an export
@@ -73,6 +77,9 @@ std::string ReadText(const fs::path &p);
 // A failed map call's answer as the replay companion's log writes it: "0x"
 // and a pointer's width of zeros (8 at x86, 16 at x64).
 inline std::string NoAddress() { return "0x" + std::string(2 * sizeof(void *), '0'); }
+// An address as the companion logs it, as a regex group: "0x" and a
+// pointer's width of hex digits.
+inline std::string AddressGroup() { return "(0x[0-9A-F]{" + std::to_string(2 * sizeof(void *)) + "})"; }
 std::string Upper(std::string s);
 
 // Runs exe with args in cwd; env entries replace (or, with an empty value,

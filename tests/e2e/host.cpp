@@ -17,6 +17,8 @@
 //   code6-plain same|differs         code 6 without a second buffer
 //   threads <n> calls <calls> mismatches <m> [first <what>]
 //   freed companion loaded|absent    after FreeLibrary
+// With --fields instead: "fields", then every answer field by field
+// (canonical.h's DescribeAnswersByField), the same text at either width.
 #include <windows.h>
 
 #include <atomic>
@@ -31,11 +33,12 @@
 #include "canonical.h"
 #include "decode/decode.h"
 #include "quorvix.h"
+#include "support/process_memory_high.h"
 
 namespace {
 
 using quorvix::e2e::List;
-typedef int(__cdecl *IoControlFn)(uint32_t, const void *, uint32_t, void *, uint32_t, uint32_t *);
+using IoControlFn = quorvix::e2e::QueryFn;
 
 IoControlFn g_query = nullptr;
 
@@ -47,11 +50,6 @@ struct DllLists {
     std::vector<std::vector<uint8_t>> storage;
     List lists[quorvix::e2e::kTypes];
 };
-
-void PutLink(uint8_t *rec, unsigned type, const void *p) {
-    const auto v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-    std::memcpy(rec + quorvix::e2e::LinkAt(type), &v, 4);
-}
 
 void ReadLists(DllLists *out) {
     out->storage.reserve(2 * quorvix::e2e::kTypes);
@@ -69,18 +67,18 @@ void ReadLists(DllLists *out) {
         // record, whose link leads on into the DLL.
         out->storage.emplace_back(size, 0xEE);
         std::vector<uint8_t> &second = out->storage.back();
-        PutLink(head.data(), type, second.data());
+        quorvix::e2e::PutLink(head.data(), type, second.data());
         if (!g_query(6, nullptr, 0, head.data(), size, &got)) continue;
         if (second[0] == 4) {
             out->lists[type] = quorvix::e2e::FollowLinks(type, second.data());
             out->lists[type].insert(out->lists[type].begin(), head.data());
         } else {
-            PutLink(head.data(), type, nullptr);   // no second record: the list ends here
+            quorvix::e2e::PutLink(head.data(), type, nullptr);   // no second record: the list ends here
             out->lists[type] = List{head.data()};
         }
         std::vector<uint8_t> plain(size, 0);
         g_query(6, nullptr, 0, plain.data(), size, &got);
-        PutLink(plain.data(), type, out->lists[type].size() > 1 ? second.data() : nullptr);
+        quorvix::e2e::PutLink(plain.data(), type, out->lists[type].size() > 1 ? second.data() : nullptr);
         std::printf("code6-plain %s\n", plain == head ? "same" : "differs");
     }
 }
@@ -98,8 +96,9 @@ struct Expected {
     std::vector<uint8_t> second_processor;
 };
 
-bool BuildExpected(const DllLists &dll, const std::vector<uint8_t> &entry, Expected *e) {
-    e->answer[1] = entry;
+bool BuildExpected(const DllLists &dll, const EntryPointRecord &entry, Expected *e) {
+    const auto *entry_bytes = reinterpret_cast<const uint8_t *>(&entry);
+    e->answer[1].assign(entry_bytes, entry_bytes + sizeof entry);
     for (unsigned type = 0; type < quorvix::e2e::kTypes; ++type) {
         const List core = quorvix::e2e::FollowLinks(type, quorvix::ListHead(type));
         if (quorvix::e2e::DescribeList(type, core) != quorvix::e2e::DescribeList(type, dll.lists[type])) {
@@ -125,16 +124,16 @@ void RunThreads(unsigned threads, uint32_t calls, const Expected &e) {
         }
     };
     auto worker = [&](unsigned id) {
-        uint8_t out[64];
-        uint8_t second[64];
+        uint8_t out[256];
+        uint8_t second[256];
         for (uint32_t i = id; i < calls; i += threads) {
             const uint32_t code = 1 + (i / threads + id) % 17;
             const std::vector<uint8_t> &want = e.answer[code];
-            const uint32_t size = code == 1 ? 15 : quorvix::e2e::RecordBytes(code - 2);
+            const uint32_t size = code == 1 ? sizeof(EntryPointRecord) : quorvix::e2e::RecordBytes(code - 2);
             std::memset(out, 0xCC, sizeof out);
             std::memset(second, 0xCC, sizeof second);
             const bool two = code == 6 && ((i / threads) & 1);
-            if (code == 6) PutLink(out, 4, two ? second : nullptr);
+            if (code == 6) quorvix::e2e::PutLink(out, 4, two ? second : nullptr);
             uint32_t got = 0xDEAD;
             const int rc = g_query(code, nullptr, 0, out, size, &got);
             if (want.empty()) {
@@ -142,7 +141,7 @@ void RunThreads(unsigned threads, uint32_t calls, const Expected &e) {
                 continue;
             }
             std::vector<uint8_t> expect = want;
-            if (code == 6) PutLink(expect.data(), 4, two ? second : nullptr);
+            if (code == 6) quorvix::e2e::PutLink(expect.data(), 4, two ? second : nullptr);
             if (rc != 1 || got != size || std::memcmp(out, expect.data(), size) != 0) {
                 fail("code " + std::to_string(code) + " got " + quorvix::e2e::Hex(out, size) + " want " +
                      quorvix::e2e::Hex(expect.data(), size));
@@ -165,8 +164,9 @@ void RunThreads(unsigned threads, uint32_t calls, const Expected &e) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    quorvix::test::UseMemoryAbove4GiB();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s QUORVIX.dll [--threads N CALLS ENTRY-HEX]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s QUORVIX.dll [--threads N CALLS ENTRY-HEX | --fields]\n", argv[0]);
         return 2;
     }
     HMODULE dll = LoadLibraryA(argv[1]);
@@ -185,12 +185,19 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    if (argc >= 3 && std::strcmp(argv[2], "--fields") == 0) {
+        std::printf("fields\n%s", quorvix::e2e::DescribeAnswersByField(g_query).c_str());
+        std::fflush(stdout);
+        FreeLibrary(dll);
+        return 0;
+    }
+
     EntryPointRecord ep;
     uint32_t got = 0;
     const int rc = g_query(1, nullptr, 0, &ep, sizeof ep, &got);
     std::printf("code1 %d\n", rc);
     if (rc) {
-        std::printf("entry %s\n", quorvix::e2e::DescribeEntryPoint(reinterpret_cast<const uint8_t *>(&ep)).c_str());
+        std::printf("entry %s\n", quorvix::e2e::DescribeEntryPointRecord(ep).c_str());
         if (ep.StructureTableAddress)
             std::printf("table %s\n", quorvix::e2e::Hex(ep.StructureTableAddress, ep.StructureTableLength).c_str());
     }
@@ -228,9 +235,9 @@ int main(int argc, char **argv) {
             // The core walks the table where the DLL reads it, so string
             // references agree to the byte.
             quorvix::WalkStructureTable(ep.StructureTableAddress, ep.StructureTableLength);
-            std::vector<uint8_t> entry = FromHex(argv[5]);
-            if (entry.size() != 15) entry.resize(15);
-            std::memcpy(&entry[8], reinterpret_cast<const uint8_t *>(&ep) + 8, 4);
+            std::vector<uint8_t> raw = FromHex(argv[5]);
+            raw.resize(quorvix::entry_point::kLength);
+            const EntryPointRecord entry = quorvix::e2e::EntryPointRecordOf(raw, ep.StructureTableAddress);
             Expected expected;
             if (BuildExpected(lists, entry, &expected))
                 RunThreads(static_cast<unsigned>(std::atoi(argv[3])), static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10)), expected);

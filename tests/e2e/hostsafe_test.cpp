@@ -156,6 +156,7 @@ TEST_F(HostSafe, WhereNobodySeesABoxADebugStringStandsForIt) {
          {"VxInsHelp: VXHW_NT_MapMemory failed"}, {}},
     };
     for (const Row &row : rows) {
+        if (row.unmappable_table && !kWithCompanion) continue;
         SCOPED_TRACE(row.what);
         const fs::path dir = Place(row.what, kHost61, row.unmappable_table ? Companion::kReplay : Companion::kNone);
         std::map<std::string, std::string> env = {{"WINEDEBUG", "-all,+relay,+debugstr"}};
@@ -292,6 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
 // answer equal to the first load's.
 TEST_F(HostSafe, EightThreadsLoadAndUnloadAtOnce) {
     for (const bool firmware : {true, false}) {
+        if (!firmware && !kWithCompanion) continue;
         SCOPED_TRACE(firmware ? "firmware table" : "replay companion");
         const char *exe = firmware ? kHost62 : kHost61;
         const fs::path dir = Place(firmware ? "firmware" : "replay", exe, firmware ? Companion::kNone : Companion::kReplay);

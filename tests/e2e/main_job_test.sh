@@ -33,6 +33,9 @@ server_of() {   # the wineserver working in PREFIX's server folder
   done
 }
 run="$source/cmake/wine-run.sh"
+# A 32-bit prefix of an older run is made again as a 64-bit one.
+mkdir -p "$work/one"
+printf 'WINE REGISTRY Version 2\n#arch=win32\n' > "$work/one/system.reg"
 "$run" "$work/one" cmd.exe /c exit </dev/null >/dev/null 2>&1
 "$run" "$work/two" cmd.exe /c exit </dev/null >/dev/null 2>&1
 one=$(server_of "$work/one")
@@ -48,4 +51,13 @@ done
 [ -z "$(server_of "$work/one")" ] || fail "one's server $one is still running after --stop"
 [ "$(server_of "$work/two")" = "$two" ] || fail "--stop of one ended two's server $two"
 "$run" "$work/two" --stop
-echo "setup.sh: apt on standard error; wine-run.sh: a server per prefix with -p900, stopped by its own prefix"
+# The registry is written when the server ends.
+for p in one two; do
+  for _ in $(seq 40); do
+    grep -q '^#arch=win64' "$work/$p/system.reg" 2>/dev/null && break
+    sleep 0.5
+  done
+  grep -q '^#arch=win64' "$work/$p/system.reg" 2>/dev/null ||
+    fail "prefix $p is not a 64-bit one: $(grep '^#arch' "$work/$p/system.reg" 2>&1)"
+done
+echo "setup.sh: apt on standard error; wine-run.sh: 64-bit prefixes, a server per prefix with -p900, stopped by its own prefix"

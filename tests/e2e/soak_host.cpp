@@ -37,6 +37,7 @@
 
 #include "canonical.h"
 #include "quorvix.h"
+#include "support/process_memory_high.h"
 
 namespace {
 
@@ -153,11 +154,6 @@ int RunOnChildDesktop(int argc, char **argv) {
 
 // ---- one cycle ---------------------------------------------------------------
 
-void PutLink(uint8_t *rec, unsigned type, const void *p) {
-    const auto v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-    std::memcpy(rec + quorvix::e2e::LinkAt(type), &v, 4);
-}
-
 // Every code's answer in a text that does not depend on where the records
 // live: code 1 without its table address, codes 2 to 17 as their lists,
 // code 0x100 without its table address, and the code lists (canonical.h).
@@ -166,7 +162,7 @@ std::string Answers(IoControlFn query) {
     EntryPointRecord ep;
     uint32_t got = 0;
     if (query(1, nullptr, 0, &ep, sizeof ep, &got))
-        text += "code1 " + quorvix::e2e::DescribeEntryPoint(reinterpret_cast<const uint8_t *>(&ep)) + "\n";
+        text += "code1 " + quorvix::e2e::DescribeEntryPointRecord(ep) + "\n";
     else
         text += "code1 none\n";
     for (unsigned type = 0; type < kTypes; ++type) {
@@ -175,17 +171,15 @@ std::string Answers(IoControlFn query) {
         // Code 6 fills the second buffer its Link names with the second
         // processor, whose link leads on into the library.
         const bool processors = type == 4;
-        if (processors) PutLink(head.data(), type, second.data());
+        if (processors) quorvix::e2e::PutLink(head.data(), type, second.data());
         if (!query(type + 2, nullptr, 0, head.data(), size, &got)) {
             text += "code" + std::to_string(type + 2) + " none\n";
             continue;
         }
         quorvix::e2e::List list = {head.data()};
-        uint32_t link = 0;
-        std::memcpy(&link, head.data() + quorvix::e2e::LinkAt(type), 4);
-        const uint8_t *next = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(link));
+        const uint8_t *next = quorvix::PointerFrom<const uint8_t>(quorvix::GetAddress(head.data() + quorvix::e2e::LinkAt(type)));
         if (processors && second[0] != 4) {
-            PutLink(head.data(), type, nullptr);   // one processor: the list ends here
+            quorvix::e2e::PutLink(head.data(), type, nullptr);   // one processor: the list ends here
             next = nullptr;
         }
         if (next) {
@@ -285,6 +279,7 @@ bool ParseOptions(int argc, char **argv, Options *o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    quorvix::test::UseMemoryAbove4GiB();
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr,

@@ -9,6 +9,8 @@
 // the process before it returns, so nothing is waiting at exit.
 #include <gmock/gmock.h>
 
+#include "support/process_memory_high.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #include <tlhelp32.h>
@@ -66,6 +68,7 @@ bool WaitForOtherThreads(DWORD deadline) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    quorvix::test::UseMemoryAbove4GiB();
 #ifdef _WIN32
     Run run = {argc, argv, 1};
     const HANDLE runner = CreateThread(nullptr, 0, Runner, &run, 0, nullptr);

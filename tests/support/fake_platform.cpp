@@ -98,7 +98,8 @@ void *FakeHeapAlloc(uint32_t size) {
     if (std::find(f.heap_failures.begin(), f.heap_failures.end(), f.heap_calls) != f.heap_failures.end()) {
         return nullptr;
     }
-    auto *p = static_cast<uint8_t *>(std::malloc(size ? size : 1));
+    auto *p = static_cast<uint8_t *>(HighAllocate(size));
+    if (!p) throw std::bad_alloc();
     for (uint32_t i = 0; i < size; ++i) p[i] = f.heap_fill.empty() ? 0 : f.heap_fill[i % f.heap_fill.size()];
     f.heap_blocks.push_back(p);
     return p;
@@ -109,7 +110,7 @@ void FakeHeapFree(void *block) {
     f.log.push_back("heapfree");
     auto it = std::find(f.heap_blocks.begin(), f.heap_blocks.end(), block);
     if (it != f.heap_blocks.end()) f.heap_blocks.erase(it);
-    std::free(block);
+    HighRelease(block);
 }
 
 void FakeWrite(const char *text, uint32_t length) { g_fake->out.append(text, length); }
@@ -121,7 +122,8 @@ void *CountingAllocate(size_t size) {
     ++c.calls;
     if (c.fail_from != 0 && c.allocations + 1 >= c.fail_from) return nullptr;
     if (c.fail_only == c.calls) return nullptr;
-    void *p = std::malloc(size);
+    void *p = HighAllocate(size);
+    if (!p) throw std::bad_alloc();
     ++c.allocations;
     c.blocks.push_back(p);
     return p;
@@ -130,14 +132,14 @@ void *CountingAllocate(size_t size) {
 void CountingRelease(void *block) {
     ++g_counter->releases;
     g_counter->released.push_back(block);
-    std::free(block);
+    HighRelease(block);
 }
 
 const Allocator kCountingAllocator = {CountingAllocate, CountingRelease};
 
-// Records while a fake is installed: plain malloc, not logged.
-void *QuietAllocate(size_t size) { return std::malloc(size); }
-void QuietRelease(void *block) { std::free(block); }
+// Records while a fake is installed: the test programs' heap, not logged.
+void *QuietAllocate(size_t size) { return HighAllocate(size); }
+void QuietRelease(void *block) { HighRelease(block); }
 const Allocator kQuietAllocator = {QuietAllocate, QuietRelease};
 
 const PlatformOps kFakeOps = {FakeVersion, FakeLoad,     FakeProc,      FakeFree,    FakeMessage,
@@ -255,7 +257,7 @@ FakePlatformGuard::FakePlatformGuard(FakePlatform &fake) {
 
 FakePlatformGuard::~FakePlatformGuard() {
     ResetLibraryState();
-    for (void *p : g_fake->heap_blocks) std::free(p);
+    for (void *p : g_fake->heap_blocks) HighRelease(p);
     g_fake->heap_blocks.clear();
     SetAllocator(nullptr);
     SetPlatform(nullptr);
