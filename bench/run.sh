@@ -31,15 +31,8 @@ done
 
 # Wine maps drive Z: to /.  The benchmark has a prefix of its own, a 64-bit
 # one that runs both widths (the 32-bit programs in WoW64), and one server
-# for the run (cmake/wine-run.sh), stopped at the end.  Until
-# cmake/wine-run.sh makes every prefix a 64-bit one, the benchmark takes a
-# copy of it that does.
+# for the run (cmake/wine-run.sh), stopped at the end.
 wine_run=cmake/wine-run.sh
-if grep -q '^export WINEARCH=win32$' "$wine_run"; then
-    mkdir -p build
-    sed 's/^export WINEARCH=win32$/export WINEARCH=win64/' "$wine_run" > build/bench-wine-run.sh
-    wine_run=build/bench-wine-run.sh
-fi
 prefix="$root/build/bench-wine-prefix"
 for width in $widths; do
     bench="build/windows-$width/bench"
