@@ -53,8 +53,14 @@ def run(ctx, label, flags, companion='replay', version=None, env=None):
         subprocess.run([ctx.runner, ctx.prefix, 'reg', 'add', rf'HKCU\Software\Wine\AppDefaults\{exe}',
                         '/v', 'Version', '/d', version, '/f'], capture_output=True, check=True)
     full_env = support.host_env(extra=env)
-    done = subprocess.run([ctx.runner, ctx.prefix, os.path.join(folder, exe)] + flags, env=full_env,
-                          capture_output=True, timeout=300)
+    command = [ctx.runner, ctx.prefix, os.path.join(folder, exe)] + flags
+    done = subprocess.run(command, env=full_env, capture_output=True, timeout=300)
+    if done.returncode == 1 and not done.stdout and not done.stderr:
+        # The tool never exits 1 without saying why: this is Wine failing to
+        # start the program, seen once under wine64 on a loaded machine.
+        # Once more, and said.
+        print(f'{label}: exit 1 without a word from Wine; run again', file=sys.stderr)
+        done = subprocess.run(command, env=full_env, capture_output=True, timeout=300)
     return done.returncode, done.stdout, done.stderr.decode('latin-1')
 
 
