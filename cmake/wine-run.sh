@@ -63,19 +63,4 @@ mkdir -p "$prefix"
     prefix_server > "$prefix.server" || true
   fi
 ) 9>"$prefix.lock"
-# On a loaded machine Wine now and then fails to start a program at all
-# ("Application could not be started, or no application associated with the
-# specified file."), before any of the program runs.  Such a start is tried
-# once more, and said; the program's own standard error follows its run.
-errors=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
-trap 'rm -f "$errors"' EXIT
-status=0
-wine "$@" 2>"$errors" || status=$?
-if [ "$status" -ne 0 ] && grep -q '^Application could not be started' "$errors"; then
-  cat "$errors" >&2
-  echo "wine-run.sh: Wine did not start $1; once more" >&2
-  status=0
-  wine "$@" 2>"$errors" || status=$?
-fi
-cat "$errors" >&2
-exit "$status"
+exec wine "$@"
